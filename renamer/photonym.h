@@ -1,0 +1,46 @@
+// The renamer's steps, shared by main and the tests.
+#ifndef PHOTONYM_RENAMER_H
+#define PHOTONYM_RENAMER_H
+
+#include <sys/types.h>
+
+#include <string>
+
+// At most this many leading bytes of a file are read.
+inline constexpr unsigned kReadLimit = 300000;
+
+// The process-wide read buffer of kReadLimit bytes.
+extern char* buf;
+
+// Identifies the file whose bytes were read, so that the mode is set on that
+// file and on no other that may stand at its new name later.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool known = false;
+};
+
+// True when the name is at least four characters long and ends in ".jpg" in
+// any ASCII letter case.
+bool ends_in_jpg(const char* name);
+
+// The position of the last `c` in `s`; 0 when there is none.
+int findchar(const char* s, char c);
+
+// Reads the file's leading bytes into `buf` and makes its date stamp
+// YYYY-MM-DD_HHMM in `stamp`. Returns 1 on success; otherwise prints the one
+// "IGNORE: " line that says why and returns 0. `id`, when given, receives the
+// identity of the file that was read.
+int get_photonym(char* path, std::string& stamp, FileId* id = nullptr);
+
+// Builds the target name for `path` and, unless print_only, renames the file
+// to it without ever replacing an existing file, then gives it mode 0644.
+// `counter` numbers the files whose names end without three digits.
+void rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter,
+                      const FileId& id);
+
+// Renames `from` to `to` unless `to` exists. Returns 0 on success, else -1
+// with errno set (EEXIST when `to` exists).
+int rename_no_replace(const char* from, const char* to);
+
+#endif
