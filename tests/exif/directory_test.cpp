@@ -122,6 +122,8 @@ struct TextCase {
   Bytes make;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
 class Text : public ::testing::TestWithParam<std::tuple<bool, TextCase>> {};
 
 TEST_P(Text, DecodesAsciiInFileOrder) {
@@ -163,6 +165,8 @@ struct RationalCase {
   std::uint32_t num, den;
   double value;
 };
+
+void PrintTo(const RationalCase& c, std::ostream* os) { *os << c.name; }
 
 class Rational : public ::testing::TestWithParam<std::tuple<bool, RationalCase>> {};
 

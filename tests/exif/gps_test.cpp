@@ -66,6 +66,8 @@ struct SignCase {
   double altitude;
 };
 
+void PrintTo(const SignCase& c, std::ostream* os) { *os << c.name; }
+
 class Sign : public ::testing::TestWithParam<std::tuple<bool, SignCase>> {};
 
 // Compares doubles bit for bit, so that -0.0 differs from 0.0.

@@ -25,6 +25,8 @@ struct StatusCase {
   bool cleared;  // whether parseFrom got as far as clearing the record
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
 class ParseFromStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(ParseFromStatus, GivesStatusAndClearsOnlyAfterTheFirstTests) {
@@ -121,6 +123,8 @@ struct SegmentCase {
   int status;
   int byteOrder;  // what ByteOrder holds afterwards; it starts at 7
 };
+
+void PrintTo(const SegmentCase& c, std::ostream* os) { *os << c.name; }
 
 class SegmentStatus : public ::testing::TestWithParam<SegmentCase> {};
 

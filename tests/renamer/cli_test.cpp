@@ -1,0 +1,394 @@
+// photonym run end to end in a fresh directory: exact output, exit status,
+// and the names and modes on disk afterwards.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "exif_builder.h"
+#include "sandbox.h"
+
+namespace {
+
+using photonymtest::date;
+using photonymtest::photo;
+using photonymtest::Outcome;
+using photonymtest::Sandbox;
+
+const std::string kHelp =
+    "photonym -- rename .jpg using the exif date information inside the image\n"
+    "USAGE: photonym [-h] [-p] filename1.jpg ...\n"
+    "\n"
+    "photonym can be used to apply consistent names to images taken with\n"
+    "different cameras. It is useful for sorting  and archiving digital images.\n"
+    "The file names are constructed such that they sort automatically in time\n"
+    "order in your file manager.  The date/time information is read out of\n"
+    "the image exif data.\n"
+    "\n"
+    "OPTIONS:\n"
+    "-h this help\n"
+    "-p just print timestamps, do not change anything\n"
+    "\n"
+    "This is photonym version: 1.1\n";
+
+const std::string kBadOption = "ERROR: No such option. -h for help.\n";
+
+const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
+  bool renamed;  // whether a.jpg got its new name
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class Options : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, ActOnTheCommandLine) {
+  const OptionCase& c = GetParam();
+  Sandbox box;
+  box.write("a.jpg", kPhoto);
+  box.write("-a.jpg", kPhoto);
+  Outcome r = box.run(c.args);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(box.listing().count("2013-05-12_1422-001.jpg"), c.renamed ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Options,
+    ::testing::Values(
+        OptionCase{"NoArguments", {}, kHelp, "", 0, false},
+        OptionCase{"Help", {"-h"}, kHelp, "", 0, false},
+        OptionCase{"HelpBeforeFiles", {"-h", "a.jpg"}, kHelp, "", 0, false},
+        OptionCase{"PrintOnlyAlone", {"-p"}, kHelp, "", 0, false},
+        OptionCase{"DoubleDashAlone", {"--"}, kHelp, "", 0, false},
+        OptionCase{"PrintOnlyTwiceAlone", {"-p", "-p"}, kHelp, "", 0, false},
+        OptionCase{"GroupedWithHelp", {"-ph", "a.jpg"}, kHelp, "", 0, false},
+        OptionCase{"BadOption", {"-x", "a.jpg"}, "", kBadOption, 1, false},
+        OptionCase{"BadOptionAfterPrintOnly", {"-p", "-x", "a.jpg"}, "", kBadOption, 1, false},
+        OptionCase{"HelpBeforeBadOption", {"-h", "-x"}, kHelp, "", 0, false},
+        OptionCase{"BadOptionBeforeHelp", {"-x", "-h"}, "", kBadOption, 1, false},
+        OptionCase{"BadOptionGrouped", {"-px", "a.jpg"}, "", kBadOption, 1, false},
+        OptionCase{"PrintOnly", {"-p", "a.jpg"}, "a.jpg : 2013-05-12_1422-001.jpg\n", "", 0, false},
+        OptionCase{"OptionAfterAFileIsAFile", {"a.jpg", "-p"},
+                   "a.jpg-> 2013-05-12_1422-001.jpg\nIGNORE: not .jpg, -p\n", "", 0, true},
+        OptionCase{"OptionAfterAFileIsNotBad", {"a.jpg", "-x"},
+                   "a.jpg-> 2013-05-12_1422-001.jpg\nIGNORE: not .jpg, -x\n", "", 0, true},
+        OptionCase{"DashNameAfterDoubleDash", {"-p", "--", "-a.jpg"}, "-a.jpg : 2013-05-12_1422-001.jpg\n", "", 0,
+                   false},
+        OptionCase{"LoneDashIsAFile", {"-", "a.jpg"},
+                   "IGNORE: not .jpg, -\na.jpg-> 2013-05-12_1422-001.jpg\n", "", 0, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(NameTest, OnlyNamesEndingInDotJpgAreOpened) {
+  Sandbox box;
+  for (const char* name : {"x.JPG", "y.Jpg", "x.jpeg", "x.jpg.bak", "jpg", ".jpg"}) box.write(name, kPhoto);
+  Outcome r = box.run({"-p", "x.JPG", "y.Jpg", "x.jpeg", "x.jpg.bak", "jpg", ".jpg", "missing.txt"});
+  EXPECT_EQ(r.out,
+            "x.JPG : 2013-05-12_1422-001.jpg\n"
+            "y.Jpg : 2013-05-12_1422-002.jpg\n"
+            "IGNORE: not .jpg, x.jpeg\n"
+            "IGNORE: not .jpg, x.jpg.bak\n"
+            "IGNORE: not .jpg, jpg\n"
+            ".jpg : 2013-05-12_1422-003.jpg\n"
+            "IGNORE: not .jpg, missing.txt\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+std::string exifWith(const std::string& data) { return exiftest::jpeg(data); }
+
+std::string corruptGps() {
+  exiftest::Exif exif(false);
+  exif.exifIfd().ascii(0x9003, "2013:05:12 14:22:33");
+  exif.gpsIfd().byte(1, 'N');
+  std::string data = exif.data();
+  std::size_t gpsCount = data.size() - (2 + 12 + 4);  // the GPS IFD comes last
+  data[gpsCount] = '\x7F';  // 0x7F01 entries: far more than the file holds
+  return exiftest::jpeg(data);
+}
+
+struct MessageCase {
+  const char* name;
+  std::string bytes;
+  std::string out;  // with %s for the file name
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
+class Messages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(Messages, OneLinePerIgnoredFile) {
+  const MessageCase& c = GetParam();
+  Sandbox box;
+  box.write("f.jpg", c.bytes);
+  Outcome r = box.run({"f.jpg"});
+  std::string want = c.out;
+  if (std::size_t at = want.find("%s"); at != std::string::npos) want.replace(at, 2, "f.jpg");
+  EXPECT_EQ(r.out, want);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  if (want.find("IGNORE") == 0) {
+    EXPECT_EQ(box.listing().count("f.jpg"), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Messages,
+    ::testing::Values(
+        MessageCase{"Empty", "", "IGNORE: no exif information found, %s\n"},
+        MessageCase{"ThreeBytes", "\xFF\xD8\xFF", "IGNORE: no exif information found, %s\n"},
+        MessageCase{"NotAJpeg", "GIF89a and more", "IGNORE: data is not a jpg file, %s\n"},
+        MessageCase{"NoApp1", "\xFF\xD8\xFF\xD9 nothing", "IGNORE: no exif information found, %s\n"},
+        MessageCase{"ByteOrder", exifWith(std::string("Exif\0\0IM\0*\0\0\0\x08\0\0", 16)),
+                    "IGNORE: unknown byte alignment, %s\n"},
+        MessageCase{"Corrupt", exifWith(std::string("Exif\0\0MM\0*\0\0\0\xFF\0\0", 16)),
+                    "IGNORE: exif data corrupted, %s\n"},
+        MessageCase{"CorruptGpsDespiteADate", corruptGps(), "IGNORE: exif data corrupted, %s\n"},
+        MessageCase{"NoDate", photo(""), "IGNORE: no date information for %s\n"},
+        MessageCase{"OnlyShortDates", photo("2013:05:12 14:2", "2013:05:12", date("2013:05:12")),
+                    "IGNORE: no date information for %s\n"},
+        MessageCase{"BlankDate", photo(date("    :  :     :  :  "), "", date("2013:05:12 14:22:33")),
+                    "IGNORE: unsupported exif date format     :  :     :  :  , %s\n"},
+        MessageCase{"ZeroDate", photo(date("0000:00:00 00:00:00"), "", date("2013:05:12 14:22:33")),
+                    "IGNORE: unsupported exif date format 0000:00:00 00:00:00, %s\n"},
+        MessageCase{"TwentySecondCentury", photo(date("2113:05:12 14:22:33")),
+                    "IGNORE: unsupported exif date format 2113:05:12 14:22:33, %s\n"},
+        MessageCase{"Slashes", photo(date("2013/05/12 14:22:33")),
+                    "IGNORE: unsupported exif date format 2013/05/12 14:22:33, %s\n"},
+        MessageCase{"IsoStyle", photo("", "", date("2004-07-13T21:23:44Z")),
+                    "IGNORE: unsupported exif date format 2004-07-13T21:23:44Z, %s\n"},
+        // The stamp becomes part of the name: a '/' in it would move the file elsewhere.
+        MessageCase{"SlashInADigitPosition", photo(date("2013:05:12 1/:22:33")),
+                    "IGNORE: unsupported exif date format 2013:05:12 1/:22:33, %s\n"},
+        MessageCase{"DotsAndSlashes", photo(date("20/.:./:/. /.:./")),
+                    "IGNORE: unsupported exif date format 20/.:./:/. /.:./, %s\n"},
+        // The message prints the chosen text up to its first NUL.
+        MessageCase{"NulInsideABadDate", photo(std::string("2013-05\0:12 14:22:33\0", 21)),
+                    "IGNORE: unsupported exif date format 2013-05, %s\n"},
+        MessageCase{"ShortOriginalFallsBackToModified", photo("2013:05:12 14:2", "", date("2011:10:08 16:45:00")),
+                    "f.jpg-> 2011-10-08_1645-001.jpg\n"},
+        MessageCase{"DigitizedBeforeModified", photo("", date("2012:01:02 03:04:05"), date("2011:10:08 16:45:00")),
+                    "f.jpg-> 2012-01-02_0304-001.jpg\n"},
+        MessageCase{"SixteenCharacters", photo("2011:10:08 16:45"), "f.jpg-> 2011-10-08_1645-001.jpg\n"},
+        MessageCase{"LastCenturyBigEndian", photo(date("1999:12:31 23:59:59"), "", "", false),
+                    "f.jpg-> 1999-12-31_2359-001.jpg\n"},
+        MessageCase{"LettersPass", photo(date("20ab:cd:ef gh:ij:kl")), "f.jpg-> 20ab-cd-ef_ghij-001.jpg\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Messages, FileThatCannotBeOpenedOrRead) {
+  Sandbox box;
+  box.write("dir.jpg/inner", "");
+  Outcome r = box.run({"missing.jpg", "dir.jpg"});
+  EXPECT_EQ(r.out, "IGNORE: can not open file missing.jpg\nIGNORE: can't read file  dir.jpg\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// Only the first 300000 bytes are read: Exif data that starts after them is
+// not found, and nothing is said about the rest of the file.
+TEST(Messages, ExifPastTheReadLimitIsNotFound) {
+  Sandbox box;
+  std::string exif = photo(date("2013:05:12 14:22:33")).substr(2);
+  std::string late = std::string("\xFF\xD8", 2) + exiftest::comment(65000) + exiftest::comment(65000) +
+                     exiftest::comment(65000) + exiftest::comment(65000) + exiftest::comment(65000) + exif;
+  ASSERT_GT(late.size(), 300000u);
+  box.write("late.jpg", late);
+  std::string early = kPhoto + std::string(400000, '\0');
+  box.write("early.jpg", early);
+  Outcome r = box.run({"-p", "late.jpg", "early.jpg"});
+  EXPECT_EQ(r.out, "IGNORE: no exif information found, late.jpg\nearly.jpg : 2013-05-12_1422-001.jpg\n");
+}
+
+struct NameCase {
+  const char* name;
+  std::vector<std::string> files;  // made in the sandbox, given in this order
+  std::string out;
+  std::vector<std::string> after;  // the files afterwards
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class Names : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(Names, SuffixAndPrefixRules) {
+  const NameCase& c = GetParam();
+  Sandbox box;
+  for (const std::string& f : c.files) box.write(f, kPhoto);
+  Outcome r = box.run(c.files);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> after;
+  for (const auto& [name, bytes] : box.listing())
+    if (name.back() != '/') after.push_back(name);
+  EXPECT_EQ(after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Names,
+    ::testing::Values(
+        NameCase{"DigitsKeptCounterUntouched",
+                 {"IMG_0042.jpg", "DSC.jpg"},
+                 "IMG_0042.jpg-> 2013-05-12_1422-042.jpg\nDSC.jpg-> 2013-05-12_1422-001.jpg\n",
+                 {"2013-05-12_1422-001.jpg", "2013-05-12_1422-042.jpg"}},
+        NameCase{"ThreeCharactersBeforeTheDotAreNotEnough",
+                 {"123.jpg", "0123.jpg"},
+                 "123.jpg-> 2013-05-12_1422-001.jpg\n0123.jpg-> 2013-05-12_1422-123.jpg\n",
+                 {"2013-05-12_1422-001.jpg", "2013-05-12_1422-123.jpg"}},
+        NameCase{"LetterAmongTheDigits",
+                 {"IMG_1a2.jpg"},
+                 "IMG_1a2.jpg-> 2013-05-12_1422-001.jpg\n",
+                 {"2013-05-12_1422-001.jpg"}},
+        NameCase{"Utf8BytesAreNotDigits",
+                 {"caf\xC3\xA9\xC3\xA9.jpg"},
+                 "caf\xC3\xA9\xC3\xA9.jpg-> 2013-05-12_1422-001.jpg\n",
+                 {"2013-05-12_1422-001.jpg"}},
+        NameCase{"DirectoryKeptEndingLowered",
+                 {"photos/DSC.JPG"},
+                 "photos/DSC.JPG-> photos/2013-05-12_1422-001.jpg\n",
+                 {"photos/2013-05-12_1422-001.jpg"}},
+        NameCase{"BackslashWithoutSlash",
+                 {"a\\b.jpg"},
+                 "a\\b.jpg-> a\\2013-05-12_1422-001.jpg\n",
+                 {"a\\2013-05-12_1422-001.jpg"}},
+        NameCase{"SlashDecidesOverBackslash",
+                 {"d/e\\f.jpg"},
+                 "d/e\\f.jpg-> d/2013-05-12_1422-001.jpg\n",
+                 {"d/2013-05-12_1422-001.jpg"}},
+        NameCase{"OneCounterAcrossDirectories",
+                 {"x/a.jpg", "y/b.jpg", "z/c.jpg"},
+                 "x/a.jpg-> x/2013-05-12_1422-001.jpg\ny/b.jpg-> y/2013-05-12_1422-002.jpg\n"
+                 "z/c.jpg-> z/2013-05-12_1422-003.jpg\n",
+                 {"x/2013-05-12_1422-001.jpg", "y/2013-05-12_1422-002.jpg", "z/2013-05-12_1422-003.jpg"}},
+        NameCase{"SameTargetTwice",
+                 {"a/IMG_0001.jpg", "a/DSC_0001.jpg"},
+                 "a/IMG_0001.jpg-> a/2013-05-12_1422-001.jpg\na/DSC_0001.jpg-> a/2013-05-12_1422-001.jpg\n"
+                 "ERROR: file a/2013-05-12_1422-001.jpg already exists\n",
+                 {"a/2013-05-12_1422-001.jpg", "a/DSC_0001.jpg"}},
+        NameCase{"AlreadyNamed",
+                 {"2013-05-12_1422-001.jpg"},
+                 "2013-05-12_1422-001.jpg-> 2013-05-12_1422-001.jpg\n"
+                 "ERROR: file 2013-05-12_1422-001.jpg already exists\n",
+                 {"2013-05-12_1422-001.jpg"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Names, AbsolutePathKeepsItsDirectory) {
+  Sandbox box;
+  box.write("a.jpg", kPhoto);
+  std::string path = (box.dir() / "a.jpg").string();
+  Outcome r = box.run({"-p", path});
+  EXPECT_EQ(r.out, path + " : " + (box.dir() / "2013-05-12_1422-001.jpg").string() + "\n");
+}
+
+TEST(Counter, AdvancesInPrintOnlyModeAndForRepeatedArguments) {
+  Sandbox box;
+  box.write("a.jpg", kPhoto);
+  box.write("IMG_0007.jpg", kPhoto);
+  Outcome r = box.run({"-p", "a.jpg", "a.jpg", "IMG_0007.jpg", "a.jpg"});
+  EXPECT_EQ(r.out,
+            "a.jpg : 2013-05-12_1422-001.jpg\na.jpg : 2013-05-12_1422-002.jpg\n"
+            "IMG_0007.jpg : 2013-05-12_1422-007.jpg\na.jpg : 2013-05-12_1422-003.jpg\n");
+  EXPECT_EQ(box.listing().size(), 2u) << "print-only mode changes nothing";
+}
+
+TEST(Counter, PrintOnlyShowsWhatARunWouldDo) {
+  Sandbox box;
+  box.write("a.jpg", kPhoto);
+  box.write("b.jpg", photo(date("2014:01:01 00:00:00")));
+  box.write("IMG_0099.jpg", kPhoto);
+  Outcome dry = box.run({"-p", "a.jpg", "IMG_0099.jpg", "b.jpg"});
+  Outcome wet = box.run({"a.jpg", "IMG_0099.jpg", "b.jpg"});
+  auto arrows = [](std::string s) {
+    for (std::size_t at; (at = s.find(" : ")) != std::string::npos;) s.replace(at, 3, "-> ");
+    return s;
+  };
+  EXPECT_EQ(arrows(dry.out), wet.out);
+  EXPECT_EQ(wet.out,
+            "a.jpg-> 2013-05-12_1422-001.jpg\nIMG_0099.jpg-> 2013-05-12_1422-099.jpg\n"
+            "b.jpg-> 2014-01-01_0000-002.jpg\n");
+}
+
+TEST(Counter, FilesGivenTwiceAreHandledTwice) {
+  Sandbox box;
+  box.write("a.jpg", kPhoto);
+  Outcome r = box.run({"a.jpg", "a.jpg"});
+  EXPECT_EQ(r.out, "a.jpg-> 2013-05-12_1422-001.jpg\nIGNORE: can not open file a.jpg\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// With a 15-character stamp the directory prefix may have 374 characters,
+// not 375; the file that is too long still uses up its number.
+TEST(Length, PrefixAndStampOf389PassAnd390Fail) {
+  Sandbox box;
+  std::string d1(200, 'd'), d2(172, 'e'), d3(173, 'f');
+  std::string fits = d1 + "/" + d2 + "/";  // 374 characters
+  std::string tooLong = d1 + "/" + d3 + "/";
+  ASSERT_EQ(fits.size(), 374u);
+  box.write(fits + "a.jpg", kPhoto);
+  box.write(tooLong + "a.jpg", kPhoto);
+  box.write("b.jpg", kPhoto);
+  Outcome r = box.run({tooLong + "a.jpg", fits + "a.jpg", "b.jpg"});
+  EXPECT_EQ(r.out, "ERROR: path too long, " + tooLong + "a.jpg\n" + fits + "a.jpg-> " + fits +
+                       "2013-05-12_1422-002.jpg\nb.jpg-> 2013-05-12_1422-003.jpg\n");
+  auto names = box.listing();
+  EXPECT_EQ(names.count(fits + "2013-05-12_1422-002.jpg"), 1u);
+  EXPECT_EQ(names.count(tooLong + "a.jpg"), 1u);
+}
+
+TEST(Rename, GivesMode0644WhateverTheModeWas) {
+  Sandbox box;
+  box.write("IMG_0001.jpg", kPhoto, std::filesystem::perms(0400));
+  box.write("IMG_0002.jpg", kPhoto, std::filesystem::perms(0755));
+  Outcome r = box.run({"IMG_0001.jpg", "IMG_0002.jpg"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(box.mode("2013-05-12_1422-001.jpg"), 0644u);
+  EXPECT_EQ(box.mode("2013-05-12_1422-002.jpg"), 0644u);
+}
+
+TEST(Rename, ExistingTargetIsNeverReplaced) {
+  Sandbox box;
+  box.write("IMG_0001.jpg", kPhoto);
+  box.write("2013-05-12_1422-001.jpg", "somebody else's photo", std::filesystem::perms(0600));
+  Outcome r = box.run({"IMG_0001.jpg"});
+  EXPECT_EQ(r.out,
+            "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\nERROR: file 2013-05-12_1422-001.jpg already exists\n");
+  auto names = box.listing();
+  EXPECT_EQ(names["IMG_0001.jpg"], kPhoto);
+  EXPECT_EQ(names["2013-05-12_1422-001.jpg"], "somebody else's photo");
+  EXPECT_EQ(box.mode("2013-05-12_1422-001.jpg"), 0600u);
+}
+
+// A dangling symlink at the target name counts as taken: the rename refuses.
+TEST(Rename, DanglingSymlinkAtTheTargetIsKept) {
+  Sandbox box;
+  box.write("IMG_0001.jpg", kPhoto);
+  std::filesystem::create_symlink("nowhere", box.dir() / "2013-05-12_1422-001.jpg");
+  Outcome r = box.run({"IMG_0001.jpg"});
+  EXPECT_EQ(r.out, "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\n");
+  EXPECT_EQ(r.err, "rename error: File exists\n");
+  auto names = box.listing();
+  EXPECT_EQ(names["2013-05-12_1422-001.jpg"], "-> nowhere");
+  EXPECT_EQ(names["IMG_0001.jpg"], kPhoto);
+}
+
+TEST(Rename, SecondRunChangesNothing) {
+  Sandbox box;
+  box.write("IMG_0005.jpg", kPhoto);
+  box.write("DSC.jpg", photo(date("2010:02:03 04:05:06")));
+  Outcome first = box.run({"IMG_0005.jpg", "DSC.jpg"});
+  auto afterFirst = box.listing();
+  Outcome second = box.run({"2013-05-12_1422-005.jpg", "2010-02-03_0405-001.jpg"});
+  EXPECT_EQ(second.out,
+            "2013-05-12_1422-005.jpg-> 2013-05-12_1422-005.jpg\n"
+            "ERROR: file 2013-05-12_1422-005.jpg already exists\n"
+            "2010-02-03_0405-001.jpg-> 2010-02-03_0405-001.jpg\n"
+            "ERROR: file 2010-02-03_0405-001.jpg already exists\n");
+  EXPECT_EQ(box.listing(), afterFirst);
+}
+
+}  // namespace
