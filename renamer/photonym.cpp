@@ -22,9 +22,6 @@ namespace {
 // and the rest only when the parse asks for it.
 constexpr unsigned kFirstBlock = 64 * 1024;
 
-// The target name lives in a buffer of this many bytes, terminator included.
-constexpr std::size_t kNameBuffer = 400;
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads up to n bytes at `at` in buf; returns how many were read.
@@ -131,17 +128,6 @@ std::size_t directory_prefix_length(const char* path) {
   return 0;
 }
 
-// Gives mode 0644 to the file now at `name`, but only when it is the file that
-// was read: something else may have been put at that name since the rename.
-void set_mode_if_same_file(const char* name, const FileId& id) {
-  if (!id.known) return;
-  int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino) (void)::fchmod(fd, 0644);
-  ::close(fd);
-}
-
 }  // namespace
 
 bool ends_in_jpg(const char* name) {
@@ -186,13 +172,7 @@ int get_photonym(char* path, std::string& stamp, FileId* id) {
   return 1;
 }
 
-int rename_no_replace(const char* from, const char* to) {
-#ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-#endif
-  // Where the file system cannot refuse to replace, a hard link can: link
-  // fails with EEXIST whatever stands at the target name.
+int link_then_unlink(const char* from, const char* to) {
   if (::link(from, to) != 0) return -1;
   if (::unlink(from) != 0) {
     int error = errno;
@@ -203,8 +183,26 @@ int rename_no_replace(const char* from, const char* to) {
   return 0;
 }
 
-void rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter,
-                      const FileId& id) {
+int rename_no_replace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+  return link_then_unlink(from, to);
+}
+
+// Gives mode 0644 to the file now at `name`, but only when it is the file that
+// was read: something else may have been put at that name since the rename.
+void set_mode_if_same_file(const char* name, const FileId& id) {
+  if (!id.known) return;
+  int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino) (void)::fchmod(fd, 0644);
+  ::close(fd);
+}
+
+bool build_target_name(const char* path, const std::string& stamp, int& counter, char (&target)[kNameBuffer]) {
   char suffix[16];
   sequence_suffix(path, counter, suffix);
   std::size_t prefix = directory_prefix_length(path);
@@ -212,12 +210,18 @@ void rename_to_target(const char* path, const std::string& stamp, int print_only
   // Room for "-", a three-digit suffix, ".jpg" and the terminator, and one to
   // spare; a longer counter text must fit the buffer as well.
   std::size_t head = prefix + stamp.size();
-  if (head + 10 > kNameBuffer - 1 || head + 1 + suffix_length + 4 + 1 > kNameBuffer) {
+  if (head + 10 > kNameBuffer - 1 || head + 1 + suffix_length + 4 + 1 > kNameBuffer) return false;
+  std::snprintf(target, kNameBuffer, "%.*s%s-%s.jpg", static_cast<int>(prefix), path, stamp.c_str(), suffix);
+  return true;
+}
+
+void rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter,
+                      const FileId& id) {
+  char target[kNameBuffer];
+  if (!build_target_name(path, stamp, counter, target)) {
     std::printf("ERROR: path too long, %s\n", path);
     return;
   }
-  char target[kNameBuffer];
-  std::snprintf(target, sizeof target, "%.*s%s-%s.jpg", static_cast<int>(prefix), path, stamp.c_str(), suffix);
 
   if (print_only) {
     std::printf("%s : %s\n", path, target);

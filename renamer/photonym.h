@@ -4,10 +4,14 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 // At most this many leading bytes of a file are read.
 inline constexpr unsigned kReadLimit = 300000;
+
+// The target name lives in a buffer of this many bytes, terminator included.
+inline constexpr std::size_t kNameBuffer = 400;
 
 // The process-wide read buffer of kReadLimit bytes.
 extern char* buf;
@@ -38,6 +42,19 @@ int get_photonym(char* path, std::string& stamp, FileId* id = nullptr);
 // `counter` numbers the files whose names end without three digits.
 void rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter,
                       const FileId& id);
+
+// Makes the target name: the directory prefix of `path`, the stamp, "-", the
+// sequence suffix and ".jpg". Advances `counter` when the name ends without
+// three digits, even when the name then turns out too long for the buffer and
+// false is returned.
+bool build_target_name(const char* path, const std::string& stamp, int& counter, char (&target)[kNameBuffer]);
+
+// Gives mode 0644 to the file at `name` if it is the file `id` names.
+void set_mode_if_same_file(const char* name, const FileId& id);
+
+// Renames `from` to `to` through a new hard link, which cannot replace
+// anything. Returns 0 on success, else -1 with errno set.
+int link_then_unlink(const char* from, const char* to);
 
 // Renames `from` to `to` unless `to` exists. Returns 0 on success, else -1
 // with errno set (EEXIST when `to` exists).
