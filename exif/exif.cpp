@@ -291,7 +291,8 @@ constexpr std::uint32_t kMinApp1Length = 16;
 int parseJpeg(const unsigned char* data, std::uint32_t loaded, std::uint32_t length, EXIFInfo& record,
               bool& starved) {
   starved = false;
-  if (data == nullptr || length < 4) return EXIF_ERR_NOT_FOUND;
+  // With nothing loaded yet the pointer is never used, and may be null.
+  if ((data == nullptr && loaded > 0) || length < 4) return EXIF_ERR_NOT_FOUND;
   ByteReader jpeg(data, length, loaded);
   std::uint8_t soi0 = jpeg.u8(0);
   std::uint8_t soi1 = jpeg.u8(1);

@@ -52,7 +52,8 @@ class EXIFInfo {
   /// at `data`, exactly as parseFrom(data, length) would parse the whole.
   /// Returns true with `status` set when those bytes decided the outcome.
   /// Returns false when a byte at or past `loaded` was needed: the record is
-  /// then unspecified, and the caller parses again with more bytes.
+  /// then unspecified, and the caller parses again with more bytes. `data`
+  /// may be null while `loaded` is 0.
   bool parsePrefix(const unsigned char* data, unsigned loaded, unsigned length, int& status);
 
   /// TIFF byte order: 1 for "II" (little-endian), 0 for "MM" (big-endian).

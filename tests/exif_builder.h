@@ -4,6 +4,8 @@
 #define PHOTONYM_TESTS_EXIF_BUILDER_H
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -201,6 +203,14 @@ inline Bytes comment(std::size_t n) {
   out.push_back(static_cast<char>(length >> 8 & 0xFF));
   out.push_back(static_cast<char>(length & 0xFF));
   return out + Bytes(n, ' ');
+}
+
+// The whole content of a file.
+inline Bytes readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
 }
 
 }  // namespace exiftest
