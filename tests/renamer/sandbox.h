@@ -4,6 +4,7 @@
 #define PHOTONYM_TESTS_SANDBOX_H
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,8 +63,23 @@ class Sandbox {
     fs::permissions(path, mode);
   }
 
-  // Runs photonym with `args` in dir(); stdin is /dev/null.
-  Outcome run(const std::vector<std::string>& args) const {
+  // Root may open and rename anything; to see what a user sees, the tree is
+  // handed to the user "nobody" and the tool runs as that user.
+  static constexpr uid_t kNobody = 65534;
+  static bool root() { return geteuid() == 0; }
+
+  void handOver() const {
+    if (!root()) return;
+    fs::permissions(root_, fs::perms(0755));
+    if (lchown(dir().c_str(), kNobody, kNobody) != 0) throw std::runtime_error("lchown");
+    for (const auto& e : fs::recursive_directory_iterator(dir())) {
+      if (lchown(e.path().c_str(), kNobody, kNobody) != 0) throw std::runtime_error("lchown");
+    }
+  }
+
+  // Runs photonym with `args` in dir(); stdin is /dev/null. Unprivileged runs
+  // drop root's rights first (see handOver).
+  Outcome run(const std::vector<std::string>& args, bool unprivileged = false) const {
     fs::path outPath = root_ / "stdout", errPath = root_ / "stderr";
     pid_t pid = fork();
     if (pid == 0) {
@@ -71,6 +87,9 @@ class Sandbox {
       int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (in < 0 || out < 0 || err < 0 || chdir(dir().c_str()) != 0) _exit(127);
+      if (unprivileged && root() && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+        _exit(126);
+      }
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
