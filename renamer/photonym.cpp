@@ -17,11 +17,6 @@ char* buf = new char[kReadLimit];
 
 namespace {
 
-// The Exif APP1 segment of a camera file nearly always ends within its first
-// 64 KiB (the segment length is a 16-bit number), so that much is read first
-// and the rest only when the parse asks for it.
-constexpr unsigned kFirstBlock = 64 * 1024;
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads up to n bytes at `at` in buf; returns how many were read.
@@ -48,13 +43,12 @@ std::size_t bytes_to_read(int fd, const struct stat& st) {
   return static_cast<std::size_t>(size);
 }
 
-// Reads the leading bytes of the file and parses them. A regular file is read
-// in two steps: the first block, and the rest only when the parse needs it.
-// Returns false when fewer bytes could be read than the file should hold.
+}  // namespace
+
 bool read_and_parse(int fd, EXIFInfo& info, int& status, FileId* id) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) st.st_mode = 0;
-  if (id) *id = FileId{st.st_dev, st.st_ino, true};
+  if (id) *id = FileId{st.st_dev, st.st_ino, st.st_mode, true};
   std::size_t n = bytes_to_read(fd, st);
   auto* data = reinterpret_cast<const unsigned char*>(buf);
   std::size_t first = S_ISREG(st.st_mode) && n > kFirstBlock ? kFirstBlock : n;
@@ -66,6 +60,8 @@ bool read_and_parse(int fd, EXIFInfo& info, int& status, FileId* id) {
   status = info.parseFrom(data, static_cast<unsigned>(n));
   return true;
 }
+
+namespace {
 
 void print_status(int status, const char* path) {
   switch (status) {
@@ -236,5 +232,6 @@ void rename_to_target(const char* path, const std::string& stamp, int print_only
     std::perror("rename error");
     return;
   }
-  set_mode_if_same_file(target, id);
+  // A rename keeps the mode, so a file that had 0644 when it was read has it.
+  if ((id.mode & 07777) != 0644) set_mode_if_same_file(target, id);
 }

@@ -13,6 +13,11 @@ inline constexpr unsigned kReadLimit = 300000;
 // The target name lives in a buffer of this many bytes, terminator included.
 inline constexpr std::size_t kNameBuffer = 400;
 
+// The Exif data of a camera file nearly always lies within its first 64 KiB
+// (an APP1 segment's length is a 16-bit number), so that much is read first
+// and the rest only when the parse asks for it.
+inline constexpr unsigned kFirstBlock = 64 * 1024;
+
 // The process-wide read buffer of kReadLimit bytes.
 extern char* buf;
 
@@ -21,6 +26,7 @@ extern char* buf;
 struct FileId {
   dev_t dev = 0;
   ino_t ino = 0;
+  mode_t mode = 0;
   bool known = false;
 };
 
@@ -36,6 +42,15 @@ int findchar(const char* s, char c);
 // "IGNORE: " line that says why and returns 0. `id`, when given, receives the
 // identity of the file that was read.
 int get_photonym(char* path, std::string& stamp, FileId* id = nullptr);
+
+class EXIFInfo;
+
+// Reads the leading bytes of the open file into `buf` and parses them into
+// `info`, with the same result as parsing min(size, kReadLimit) bytes at once.
+// A regular file is read in two steps: the first block, and the rest only when
+// the parse needs it. Returns false when fewer bytes could be read than the
+// file should hold.
+bool read_and_parse(int fd, EXIFInfo& info, int& status, FileId* id);
 
 // Builds the target name for `path` and, unless print_only, renames the file
 // to it without ever replacing an existing file, then gives it mode 0644.

@@ -115,7 +115,7 @@ TEST(RenameNoReplace, MovesTheFileWhenTheNameIsFree) {
 FileId idOf(const fs::path& p) {
   struct stat st {};
   EXPECT_EQ(stat(p.c_str(), &st), 0);
-  return {st.st_dev, st.st_ino, true};
+  return {st.st_dev, st.st_ino, st.st_mode, true};
 }
 
 // Between the rename and the mode change, something else is put at the new

@@ -1,0 +1,118 @@
+// parseFrom on typical camera headers, and on a 300000-byte buffer without an
+// APP1 marker; where libexif and exiv2 are built in, the same bytes parsed by
+// them, as the figure to beat. The camera headers are taken from the real
+// files of ../shared/corpus when it is there, else built with the project's
+// Exif builder.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "exif.h"
+#include "exif_builder.h"
+
+#ifdef PHOTONYM_BENCH_LIBEXIF
+#include <libexif/exif-data.h>
+#endif
+#ifdef PHOTONYM_BENCH_EXIV2
+#include <exiv2/exiv2.hpp>
+#endif
+
+namespace {
+
+using exiftest::Bytes;
+
+// A made-up camera header of the usual shape, for when the corpus is absent.
+Bytes builtCamera(bool little, bool gps) {
+  exiftest::Exif exif(little);
+  exif.ifd0.ascii(0x010F, "Canon").ascii(0x0110, "Canon EOS 40D").shortValue(0x0112, 1)
+      .ascii(0x0131, "Firmware 1.0.3").ascii(0x0132, "2008:07:31 10:38:11");
+  exif.exifIfd()
+      .rational(0x829A, 1, 160).rational(0x829D, 71, 10).shortValue(0x8827, 100)
+      .ascii(0x9003, "2008:05:30 15:56:01").ascii(0x9004, "2008:05:30 15:56:01")
+      .rational(0x9201, 7, 1).rational(0x9204, 0, 1).shortValue(0x9207, 5).shortValue(0x9209, 16)
+      .rational(0x920A, 135, 1).ascii(0x9291, "00").shortValue(0xA002, 3888).shortValue(0xA003, 2592)
+      .add({0x927C, exiftest::UNDEFINED, 2000, Bytes(2000, 'm'), {}});  // a maker note, never read
+  if (gps) {
+    exif.gpsIfd().fieldBytes(1, exiftest::ASCII, 2, "N").rationals(2, {{43, 1}, {28, 1}, {281, 100}})
+        .fieldBytes(3, exiftest::ASCII, 2, "E").rationals(4, {{11, 1}, {53, 1}, {645, 100}})
+        .fieldBytes(5, exiftest::BYTE, 1, Bytes(1, '\0')).rational(6, 3500, 100);
+  }
+  return exiftest::jpeg(exif.data());
+}
+
+// The leading `length` bytes of a corpus file (up to the end of its Exif APP1
+// segment), or the built header.
+Bytes header(const char* corpusFile, std::size_t length, bool little, bool gps) {
+  std::filesystem::path path = std::filesystem::path(PHOTONYM_CORPUS_DIR) / corpusFile;
+  if (std::filesystem::exists(path)) return exiftest::readAll(path.string()).substr(0, length);
+  return builtCamera(little, gps);
+}
+
+const Bytes& input(int which) {
+  static const Bytes inputs[] = {
+      header("exif-samples/jpg/Canon_40D.jpg", 20 + 2 + 2476, true, false),
+      header("exif-samples/jpg/Fujifilm_FinePix6900ZOOM.jpg", 20 + 2 + 2510, false, false),
+      header("exif-samples/jpg/gps/DSCN0010.jpg", 2 + 2 + 11258, true, true),
+      Bytes("\xFF\xD8", 2) + Bytes(300000 - 2, '\x11'),
+  };
+  return inputs[which];
+}
+
+const char* const kNames[] = {"camera_II", "camera_MM", "camera_GPS", "no_app1_300000"};
+
+void photonymParse(benchmark::State& state) {
+  const Bytes& bytes = input(static_cast<int>(state.range(0)));
+  state.SetLabel(kNames[state.range(0)]);
+  if (EXIFInfo check; check.parseFrom(bytes) != (state.range(0) == 3 ? EXIF_ERR_NOT_FOUND : EXIF_OK)) {
+    state.SkipWithError("the input does not parse as expected");
+  }
+  for (auto _ : state) {
+    EXIFInfo info;
+    int status = info.parseFrom(bytes);
+    benchmark::DoNotOptimize(status);
+    benchmark::DoNotOptimize(info.DateTimeOriginal.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(photonymParse)->DenseRange(0, 3);
+
+#ifdef PHOTONYM_BENCH_LIBEXIF
+void libexifParse(benchmark::State& state) {
+  const Bytes& bytes = input(static_cast<int>(state.range(0)));
+  state.SetLabel(kNames[state.range(0)]);
+  for (auto _ : state) {
+    ExifData* data = exif_data_new_from_data(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                             static_cast<unsigned>(bytes.size()));
+    ExifEntry* date = data ? exif_content_get_entry(data->ifd[EXIF_IFD_EXIF], EXIF_TAG_DATE_TIME_ORIGINAL) : nullptr;
+    benchmark::DoNotOptimize(date);
+    if (data) exif_data_unref(data);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(libexifParse)->DenseRange(0, 3);
+#endif
+
+#ifdef PHOTONYM_BENCH_EXIV2
+void exiv2Parse(benchmark::State& state) {
+  const Bytes& bytes = input(static_cast<int>(state.range(0)));
+  state.SetLabel(kNames[state.range(0)]);
+  Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+  for (auto _ : state) {
+    try {
+      auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                             static_cast<long>(bytes.size()));
+      image->readMetadata();
+      auto date = image->exifData().findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+      benchmark::DoNotOptimize(date);
+    } catch (const std::exception&) {
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(exiv2Parse)->DenseRange(0, 3);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

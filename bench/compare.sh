@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Times photonym against a bare read floor and against the Exif tools that are
+# installed (exiftool, exiv2, jhead), doing the same job on N camera-like
+# files: a real Exif header, then a sparse hole up to 3 MB.
+#
+#   bench/compare.sh [N [ROUNDS]]      (defaults: 5000 files, 5 rounds)
+#
+# The commands run interleaved, once each per round, with a warm page cache.
+# For each it prints the median time, the median ratio to the floor of the
+# same round, the peak RSS and the bytes read per file (rchar). Needs the
+# default build (cmake --workflow --preset default) and python3.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+exec python3 - "$top" "${PHOTONYM_BUILD:-$top/build/default}" "${1:-5000}" "${2:-5}" <<'PY'
+import os, shutil, statistics, subprocess, sys, tempfile
+
+top, build, n, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+SIZE = 3 * 1024 * 1024
+
+def camera_image():
+    """A real camera file's bytes up to the start of its image data (its Exif
+    header and the JPEG tables), from the corpus when it is there."""
+    real = os.path.join(top, "..", "shared", "corpus", "exif-samples", "jpg", "Canon_40D.jpg")
+    path, date = real, b"2008:05:30 15:56:01"
+    if not os.path.exists(real):
+        path, date = os.path.join(top, "examples", "IMG_0042.JPG"), b"2013:05:12 14:22:33"
+    data = open(path, "rb").read()
+    sos = data.index(b"\xff\xda")
+    return data[:sos + 2 + (data[sos + 2] << 8 | data[sos + 3])], date
+
+HEADER, DATE = camera_image()
+
+def make_photos(folder):
+    """N camera-like files with distinct capture minutes, so that no two share a
+    new name: the header, then a hole as image data, then the end-of-image."""
+    os.makedirs(folder)
+    names = []
+    for k in range(n):
+        day, minute = divmod(k, 24 * 60)
+        stamp = b"2009:%02d:%02d %02d:%02d:00" % (1 + day // 28 % 12, 1 + day % 28, minute // 60, minute % 60)
+        name = "IMG_%05d.JPG" % k
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(HEADER.replace(DATE, stamp))
+            f.seek(SIZE - 2)
+            f.write(b"\xff\xd9")
+        names.append(name)
+    return names
+
+measure = os.path.join(build, "run_measured")
+
+def run(argv, cwd):
+    """Runs argv in cwd; returns seconds, peak RSS in KiB and bytes read."""
+    done = subprocess.run([measure] + argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
+    if done.returncode not in (0, 1):
+        print("warning: %s exited with %d" % (argv[0], done.returncode), file=sys.stderr)
+    seconds, rss, read = done.stderr.decode().split()[-3:]
+    return float(seconds), int(rss), int(read)
+
+photonym = os.path.join(build, "photonym")
+floor = os.path.join(build, "read_floor")
+have = lambda tool: shutil.which(tool) is not None
+fmt = "%Y-%m-%d_%H%M"
+
+# name, whether it renames (and so needs fresh copies), and its argv for the names
+commands = [
+    ("floor (open, read 300000, close)", False, lambda names: [floor] + names),
+    ("photonym -p", False, lambda names: [photonym, "-p"] + names),
+    ("photonym", True, lambda names: [photonym] + names),
+]
+if have("jhead"):
+    commands += [("jhead -se", False, lambda names: ["jhead", "-se"] + names),
+                 ("jhead -n", True, lambda names: ["jhead", "-q", "-n" + fmt] + names)]
+if have("exiv2"):
+    commands += [("exiv2 pr (date only)", False,
+                  lambda names: ["exiv2", "-q", "-K", "Exif.Photo.DateTimeOriginal", "pr"] + names),
+                 ("exiv2 mv", True, lambda names: ["exiv2", "-q", "-F", "-r", fmt, "mv"] + names)]
+if have("exiftool"):
+    commands += [("exiftool -testname", False,
+                  lambda names: ["exiftool", "-q", "-q", "-TestName<DateTimeOriginal", "-d", fmt + ".%%e", "."]),
+                 ("exiftool -filename", True,
+                  lambda names: ["exiftool", "-q", "-q", "-FileName<DateTimeOriginal", "-d", fmt + ".%%e", "."])]
+
+work = tempfile.mkdtemp(prefix="photonym-compare-")
+try:
+    names = make_photos(os.path.join(work, "photos"))
+    results = {name: [] for name, _, _ in commands}
+    for r in range(rounds):
+        run([floor] + names, os.path.join(work, "photos"))  # warm the cache
+        floor_seconds = None
+        for name, renames, argv in commands:
+            folder = os.path.join(work, "photos")
+            if renames:
+                folder = os.path.join(work, "fresh-%d" % r)
+                shutil.rmtree(folder, ignore_errors=True)
+                make_photos(folder)
+            seconds, rss, read = run(argv(names), folder)
+            if floor_seconds is None:
+                floor_seconds = seconds
+            results[name].append((seconds, seconds / floor_seconds, rss, read / n))
+            if renames:
+                shutil.rmtree(folder)
+    print("%d files of %d bytes, %d rounds; load average %s" % (n, SIZE, rounds, open("/proc/loadavg").read().split()[0]))
+    print("| command | median s | × floor | peak RSS KiB | bytes read per file |")
+    print("|---|---:|---:|---:|---:|")
+    for name, _, _ in commands:
+        rows = results[name]
+        print("| %s | %.3f | %.3f | %d | %d |" % (
+            name, statistics.median(x[0] for x in rows), statistics.median(x[1] for x in rows),
+            max(x[2] for x in rows), statistics.median(x[3] for x in rows)))
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+PY

@@ -1,0 +1,158 @@
+// The tool reads a first block of each file and the rest only when the parse
+// asks for it. Whatever lies where, the outcome must be that of parsing the
+// first min(size, 300000) bytes at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "exif.h"
+#include "exif_builder.h"
+#include "photonym.h"
+#include "record_compare.h"
+#include "sandbox.h"
+
+namespace {
+
+using exiftest::Bytes;
+using exiftest::Ifd;
+using photonymtest::Sandbox;
+
+constexpr std::size_t B = kFirstBlock;
+constexpr std::size_t M = kReadLimit;
+constexpr std::size_t kApp1 = 2;  // where the APP1 marker stands, unless a case moves it
+
+// Where the pieces of a file lie, as file positions: the APP1 marker and the
+// three directories (each followed by its values), in a file of `size` bytes.
+struct Placement {
+  const char* name;
+  std::size_t size;
+  std::size_t app1, ifd0, exif, gps;
+  int status;              // what parsing min(size, 300000) bytes gives
+  bool original;           // whether DateTimeOriginal is read
+  bool decidedByTheBlock;  // whether the first block alone decides the outcome
+};
+
+void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
+
+// The value of a directory's first entry lies just after the directory.
+std::size_t dirSize(std::size_t entries) { return 2 + 12 * entries + 4; }
+
+Bytes imageFor(const Placement& p, bool little) {
+  std::size_t dataStart = p.app1 + 4;  // data index 0, the "Exif" signature
+  auto tiff = [&](std::size_t pos) { return static_cast<std::uint32_t>(pos - dataStart - 6); };
+  Ifd ifd0(little), exif(little), gps(little);
+  ifd0.ascii(0x0132, "2001:02:03 04:05:06").raw(0x8769, exiftest::LONG, 1, tiff(p.exif))
+      .raw(0x8825, exiftest::LONG, 1, tiff(p.gps));
+  exif.ascii(0x9003, "2013:05:12 14:22:33").rational(0x829D, 28, 10);
+  gps.fieldBytes(1, exiftest::ASCII, 2, "S").rationals(2, {{10, 1}, {1, 1}, {12, 1}}).rational(6, 987, 10);
+
+  Bytes file(p.size, '\0');
+  auto put = [&](std::size_t pos, const Bytes& bytes) {
+    if (pos < file.size()) file.replace(pos, std::min(bytes.size(), file.size() - pos), bytes.substr(0, file.size() - pos));
+  };
+  put(0, Bytes("\xFF\xD8", 2));
+  for (std::size_t at = 2; at + 4 <= p.app1; at += 65535 + 2) {  // comments up to the APP1 marker
+    std::size_t length = std::min<std::size_t>(65535, p.app1 - at - 2);
+    put(at, Bytes{'\xFF', '\xFE', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)});
+  }
+  std::size_t segment = std::min<std::size_t>(65535, std::min(p.size, M) - p.app1 - 2);
+  put(p.app1, Bytes{'\xFF', '\xE1', static_cast<char>(segment >> 8), static_cast<char>(segment & 0xFF)});
+  Bytes header("Exif\0\0", 6);
+  header += little ? "II" : "MM";
+  exiftest::Endian e{little};
+  e.put16(header, 42);
+  e.put32(header, tiff(p.ifd0));
+  put(dataStart, header);
+  for (auto [dir, pos] : {std::pair{&ifd0, p.ifd0}, {&exif, p.exif}, {&gps, p.gps}}) {
+    Bytes written;
+    dir->write(written, tiff(pos));
+    put(pos, written);
+  }
+  return file;
+}
+
+class FirstBlock : public ::testing::TestWithParam<std::tuple<bool, Placement>> {};
+
+TEST_P(FirstBlock, GivesTheEagerResult) {
+  auto [little, p] = GetParam();
+  Bytes file = imageFor(p, little);
+  Bytes eagerBytes = file.substr(0, std::min(file.size(), M));
+  EXIFInfo eager;
+  int eagerStatus = eager.parseFrom(eagerBytes);
+  EXPECT_EQ(eagerStatus, p.status);
+
+  Sandbox box;
+  box.write("f.jpg", file);
+  int fd = open((box.dir() / "f.jpg").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXIFInfo lazy;
+  int lazyStatus = -1;
+  ASSERT_TRUE(read_and_parse(fd, lazy, lazyStatus, nullptr));
+  close(fd);
+  EXPECT_EQ(lazyStatus, eagerStatus);
+  EXPECT_EQ(exiftest::firstDifference(lazy, eager), "");
+
+  EXIFInfo prefix;
+  int prefixStatus = -1;
+  auto loaded = static_cast<unsigned>(std::min(B, eagerBytes.size()));
+  bool decided = prefix.parsePrefix(reinterpret_cast<const unsigned char*>(eagerBytes.data()), loaded,
+                                    static_cast<unsigned>(eagerBytes.size()), prefixStatus);
+  EXPECT_EQ(decided, p.decidedByTheBlock);
+  EXPECT_EQ(eager.DateTimeOriginal.empty(), !p.original);
+  if (decided) {
+    EXPECT_EQ(prefixStatus, eagerStatus);
+    EXPECT_EQ(exiftest::firstDifference(prefix, eager), "");
+  }
+}
+
+// Positions relative to the first block's end B and the read limit M.
+const std::size_t kExifText = dirSize(2);  // DateTimeOriginal's text, after the Exif IFD's table
+const std::size_t kGpsLatitude = dirSize(3);
+constexpr int OK = EXIF_OK;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstBlock,
+    ::testing::Combine(
+        ::testing::Values(true, false),
+        ::testing::Values(
+            Placement{"AllEarly", 4000, kApp1, 20, 200, 400, OK, true, true},
+            Placement{"FileOfExactlyTheBlock", B, kApp1, B - 600, B - 400, B - 200, OK, true, true},
+            Placement{"FileOneByteLonger", B + 1, kApp1, B - 600, B - 400, B - 200, OK, true, true},
+            Placement{"Ifd0AcrossTheBlockEnd", 200000, kApp1, B - 10, B + 200, B + 400, OK, true, false},
+            Placement{"ExifIfdAtTheBlockEnd", 200000, kApp1, 20, B, 400, OK, true, false},
+            Placement{"TextEndsAtTheBlockEnd", 200000, kApp1, 20, B - kExifText - 20, 400, OK, true, false},
+            Placement{"ValuesEndAtTheBlockEnd", 200000, kApp1, 20, B - kExifText - 28, 400, OK, true, true},
+            Placement{"TextAcrossTheBlockEnd", 200000, kApp1, 20, B - kExifText - 10, 400, OK, true, false},
+            Placement{"GpsAfterTheBlock", 200000, kApp1, 20, 200, B + 1000, OK, true, false},
+            Placement{"GpsRationalsAcrossTheBlockEnd", 200000, kApp1, 20, 200, B - kGpsLatitude - 12, OK, true, false},
+            Placement{"GpsTableAcrossTheBlockEnd", 200000, kApp1, 20, 200, B - 20, OK, true, false},
+            Placement{"MarkerAfterTheBlock", 200000, B + 100, B + 120, B + 300, B + 500, OK, true, false},
+            Placement{"MarkerAcrossTheBlockEnd", 200000, B - 1, B + 20, B + 300, B + 500, OK, true, false},
+            Placement{"LengthAcrossTheBlockEnd", 200000, B - 3, B + 20, B + 300, B + 500, OK, true, false},
+            Placement{"ExifIfdJustBeforeTheLimit", 400000, kApp1, 20, M - 100, 400, OK, true, false},
+            Placement{"TextEndsAtTheLimit", 400000, kApp1, 20, M - kExifText - 20, 400, OK, true, false},
+            Placement{"TextAcrossTheLimit", 400000, kApp1, 20, M - kExifText - 10, 400, OK, false, false},
+            Placement{"GpsTableAcrossTheLimit", 400000, kApp1, 20, 200, M - 20, EXIF_ERR_CORRUPT, true, false},
+            Placement{"GpsBeyondTheLimit", 400000, kApp1, 20, 200, M + 10, OK, true, true},
+            Placement{"Ifd0BeyondTheLimit", 400000, kApp1, M + 10, 200, 400, EXIF_ERR_CORRUPT, false, true},
+            Placement{"FileOfExactlyTheLimit", M, kApp1, 20, M - kExifText - 20, M - 200, OK, true, false})),
+    [](const auto& p) { return std::string(std::get<1>(p.param).name) + (std::get<0>(p.param) ? "II" : "MM"); });
+
+// A file that is not regular (here a pipe's reading end) cannot tell its size:
+// it is read eagerly, and 300000 bytes are asked for.
+TEST(FirstBlock, PipeIsReadEagerly) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Bytes file = imageFor(Placement{"", 4000, kApp1, 20, 200, 400, OK, true, true}, true);
+  ASSERT_EQ(write(fds[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
+  close(fds[1]);
+  EXIFInfo info;
+  int status = -1;
+  EXPECT_FALSE(read_and_parse(fds[0], info, status, nullptr)) << "a short read, as for any file under 300000 bytes";
+  close(fds[0]);
+}
+
+}  // namespace
