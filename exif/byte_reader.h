@@ -22,7 +22,6 @@ class ByteReader {
 
   std::uint32_t length() const { return length_; }
   bool starved() const { return starved_; }
-  bool littleEndian() const { return little_; }
   void setLittleEndian(bool little) { little_ = little; }
 
   // True when the n bytes at `at` lie inside the data; cannot overflow.

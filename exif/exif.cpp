@@ -51,15 +51,8 @@ double rationalAt(ByteReader& r, std::uint64_t at) {
   return denominator == 0 ? 0.0 : static_cast<double>(numerator) / static_cast<double>(denominator);
 }
 
-bool isHandledType(std::uint16_t type) {
-  switch (type) {
-    case kByte: case kAscii: case kShort: case kLong: case kRational:
-    case kUndefined: case kSLong: case kSRational:
-      return true;
-    default:
-      return false;
-  }
-}
+// Types whose entries keep their tag although no value is decoded for them.
+bool keepsTagUndecoded(std::uint16_t type) { return type == kUndefined || type == kSLong || type == kSRational; }
 
 // ASCII values of up to four bytes sit in the value field itself; longer ones
 // are found through the offset, and are left empty when they leave the data.
@@ -89,7 +82,7 @@ IfdEntry parseIFEntry(ByteReader& r, std::uint64_t entry) {
       break;
     }
     default:
-      if (!isHandledType(e.type)) e.tag = kUnhandledTag;
+      if (!keepsTagUndecoded(e.type)) e.tag = kUnhandledTag;
       break;
   }
   return e;
