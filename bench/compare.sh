@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times photonym against a bare read floor and against the Exif tools that are
 # installed (exiftool, exiv2, jhead), doing the same job on N camera-like
-# files: a real Exif header, then a sparse hole up to 3 MB.
+# files: a real camera file with its Exif header, then a sparse hole up to
+# 3 MB.
 #
 #   bench/compare.sh [N [ROUNDS]]      (defaults: 5000 files, 5 rounds)
 #
@@ -18,22 +19,18 @@ import os, shutil, statistics, subprocess, sys, tempfile
 top, build, n, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 SIZE = 3 * 1024 * 1024
 
-def camera_image():
-    """A real camera file's bytes up to the start of its image data (its Exif
-    header and the JPEG tables), from the corpus when it is there."""
+def camera_file():
+    """A real camera file (from the corpus when it is there) and its date."""
     real = os.path.join(top, "..", "shared", "corpus", "exif-samples", "jpg", "Canon_40D.jpg")
-    path, date = real, b"2008:05:30 15:56:01"
-    if not os.path.exists(real):
-        path, date = os.path.join(top, "examples", "IMG_0042.JPG"), b"2013:05:12 14:22:33"
-    data = open(path, "rb").read()
-    sos = data.index(b"\xff\xda")
-    return data[:sos + 2 + (data[sos + 2] << 8 | data[sos + 3])], date
+    if os.path.exists(real):
+        return open(real, "rb").read(), b"2008:05:30 15:56:01"
+    return open(os.path.join(top, "examples", "IMG_0042.JPG"), "rb").read(), b"2013:05:12 14:22:33"
 
-HEADER, DATE = camera_image()
+CAMERA, DATE = camera_file()
 
 def make_photos(folder):
     """N camera-like files with distinct capture minutes, so that no two share a
-    new name: the header, then a hole as image data, then the end-of-image."""
+    new name: the real file, then a sparse hole up to SIZE bytes."""
     os.makedirs(folder)
     names = []
     for k in range(n):
@@ -41,9 +38,8 @@ def make_photos(folder):
         stamp = b"2009:%02d:%02d %02d:%02d:00" % (1 + day // 28 % 12, 1 + day % 28, minute // 60, minute % 60)
         name = "IMG_%05d.JPG" % k
         with open(os.path.join(folder, name), "wb") as f:
-            f.write(HEADER.replace(DATE, stamp))
-            f.seek(SIZE - 2)
-            f.write(b"\xff\xd9")
+            f.write(CAMERA.replace(DATE, stamp))
+            f.truncate(SIZE)
         names.append(name)
     return names
 
@@ -86,6 +82,7 @@ if peers and have("exiftool"):
 work = tempfile.mkdtemp(prefix="photonym-compare-")
 try:
     names = make_photos(os.path.join(work, "photos"))
+    os.sync()
     results = {name: [] for name, _, _ in commands}
     for r in range(rounds):
         run([floor] + names, os.path.join(work, "photos"))  # warm the cache
@@ -93,9 +90,13 @@ try:
         for name, renames, argv in commands:
             folder = os.path.join(work, "photos")
             if renames:
+                # Fresh copies, written out and read once, so that the renaming
+                # commands too find a warm cache and no pending writes.
                 folder = os.path.join(work, "fresh-%d" % r)
                 shutil.rmtree(folder, ignore_errors=True)
                 make_photos(folder)
+                os.sync()
+                run([floor] + names, folder)
             seconds, rss, read = run(argv(names), folder)
             if floor_seconds is None:
                 floor_seconds = seconds

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,11 +52,16 @@ bool read_and_parse(int fd, EXIFInfo& info, int& status, FileId* id) {
   if (id) *id = FileId{st.st_dev, st.st_ino, st.st_mode, true};
   std::size_t n = bytes_to_read(fd, st);
   auto* data = reinterpret_cast<const unsigned char*>(buf);
-  std::size_t first = S_ISREG(st.st_mode) && n > kFirstBlock ? kFirstBlock : n;
-  if (read_into_buf(fd, 0, first) != first) return false;
-  if (first < n) {
-    if (info.parsePrefix(data, static_cast<unsigned>(first), static_cast<unsigned>(n), status)) return true;
-    if (read_into_buf(fd, first, n - first) != n - first) return false;
+  // A file whose size is not known is read whole at once.
+  bool regular = S_ISREG(st.st_mode);
+  const std::size_t steps[] = {regular ? kFirstBlock : n, regular ? kSecondBlock : n, n};
+  std::size_t loaded = 0;
+  for (std::size_t step : steps) {
+    std::size_t want = std::min(step, n);
+    if (read_into_buf(fd, loaded, want - loaded) != want - loaded) return false;
+    loaded = want;
+    if (loaded == n) break;
+    if (info.parsePrefix(data, static_cast<unsigned>(loaded), static_cast<unsigned>(n), status)) return true;
   }
   status = info.parseFrom(data, static_cast<unsigned>(n));
   return true;

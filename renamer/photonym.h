@@ -13,10 +13,12 @@ inline constexpr unsigned kReadLimit = 300000;
 // The target name lives in a buffer of this many bytes, terminator included.
 inline constexpr std::size_t kNameBuffer = 400;
 
-// The Exif data of a camera file nearly always lies within its first 64 KiB
-// (an APP1 segment's length is a 16-bit number), so that much is read first
-// and the rest only when the parse asks for it.
-inline constexpr unsigned kFirstBlock = 64 * 1024;
+// The fields that photonym reads lie within the first 4 KiB of most camera
+// files and within the first 64 KiB of nearly all (an APP1 segment's length is
+// a 16-bit number): a file is read in steps of these sizes, and the rest only
+// when the parse asks for it.
+inline constexpr unsigned kFirstBlock = 4 * 1024;
+inline constexpr unsigned kSecondBlock = 64 * 1024;
 
 // The process-wide read buffer of kReadLimit bytes.
 extern char* buf;
@@ -47,8 +49,8 @@ class EXIFInfo;
 
 // Reads the leading bytes of the open file into `buf` and parses them into
 // `info`, with the same result as parsing min(size, kReadLimit) bytes at once.
-// A regular file is read in two steps: the first block, and the rest only when
-// the parse needs it. Returns false when fewer bytes could be read than the
+// A regular file is read in steps (kFirstBlock, kSecondBlock, the rest), each
+// only when the parse needs it. Returns false when fewer bytes could be read than the
 // file should hold.
 bool read_and_parse(int fd, EXIFInfo& info, int& status, FileId* id);
 

@@ -1,5 +1,5 @@
-// The tool reads a first block of each file and the rest only when the parse
-// asks for it. Whatever lies where, the outcome must be that of parsing the
+// The tool reads a first block of each file, then a second, and the rest only
+// when the parse asks for it. Whatever lies where, the outcome must be that of parsing the
 // first min(size, 300000) bytes at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,8 @@ using exiftest::Bytes;
 using exiftest::Ifd;
 using photonymtest::Sandbox;
 
-constexpr std::size_t B = kFirstBlock;
+constexpr std::size_t B1 = kFirstBlock;
+constexpr std::size_t B = kSecondBlock;
 constexpr std::size_t M = kReadLimit;
 constexpr std::size_t kApp1 = 2;  // where the APP1 marker stands, unless a case moves it
 
@@ -32,7 +33,7 @@ struct Placement {
   std::size_t app1, ifd0, exif, gps;
   int status;              // what parsing min(size, 300000) bytes gives
   bool original;           // whether DateTimeOriginal is read
-  bool decidedByTheBlock;  // whether the first block alone decides the outcome
+  bool decidedByTheSecondBlock;  // whether the first 64 KiB alone decide the outcome
 };
 
 void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
@@ -100,7 +101,7 @@ TEST_P(FirstBlock, GivesTheEagerResult) {
   auto loaded = static_cast<unsigned>(std::min(B, eagerBytes.size()));
   bool decided = prefix.parsePrefix(reinterpret_cast<const unsigned char*>(eagerBytes.data()), loaded,
                                     static_cast<unsigned>(eagerBytes.size()), prefixStatus);
-  EXPECT_EQ(decided, p.decidedByTheBlock);
+  EXPECT_EQ(decided, p.decidedByTheSecondBlock);
   EXPECT_EQ(eager.DateTimeOriginal.empty(), !p.original);
   if (decided) {
     EXPECT_EQ(prefixStatus, eagerStatus);
@@ -119,19 +120,26 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(true, false),
         ::testing::Values(
             Placement{"AllEarly", 4000, kApp1, 20, 200, 400, OK, true, true},
-            Placement{"FileOfExactlyTheBlock", B, kApp1, B - 600, B - 400, B - 200, OK, true, true},
-            Placement{"FileOneByteLonger", B + 1, kApp1, B - 600, B - 400, B - 200, OK, true, true},
-            Placement{"Ifd0AcrossTheBlockEnd", 200000, kApp1, B - 10, B + 200, B + 400, OK, true, false},
-            Placement{"ExifIfdAtTheBlockEnd", 200000, kApp1, 20, B, 400, OK, true, false},
-            Placement{"TextEndsAtTheBlockEnd", 200000, kApp1, 20, B - kExifText - 20, 400, OK, true, false},
-            Placement{"ValuesEndAtTheBlockEnd", 200000, kApp1, 20, B - kExifText - 28, 400, OK, true, true},
-            Placement{"TextAcrossTheBlockEnd", 200000, kApp1, 20, B - kExifText - 10, 400, OK, true, false},
-            Placement{"GpsAfterTheBlock", 200000, kApp1, 20, 200, B + 1000, OK, true, false},
-            Placement{"GpsRationalsAcrossTheBlockEnd", 200000, kApp1, 20, 200, B - kGpsLatitude - 12, OK, true, false},
-            Placement{"GpsTableAcrossTheBlockEnd", 200000, kApp1, 20, 200, B - 20, OK, true, false},
-            Placement{"MarkerAfterTheBlock", 200000, B + 100, B + 120, B + 300, B + 500, OK, true, false},
-            Placement{"MarkerAcrossTheBlockEnd", 200000, B - 1, B + 20, B + 300, B + 500, OK, true, false},
-            Placement{"LengthAcrossTheBlockEnd", 200000, B - 3, B + 20, B + 300, B + 500, OK, true, false},
+            Placement{"FileOfExactlyTheFirstBlock", B1, kApp1, B1 - 600, B1 - 400, B1 - 200, OK, true, true},
+            Placement{"FileOneByteOverTheFirstBlock", B1 + 1, kApp1, B1 - 600, B1 - 400, B1 - 200, OK, true, true},
+            Placement{"Ifd0AcrossTheFirstBlockEnd", 20000, kApp1, B1 - 10, B1 + 200, B1 + 400, OK, true, true},
+            Placement{"TextAcrossTheFirstBlockEnd", 20000, kApp1, 20, B1 - kExifText - 10, 400, OK, true, true},
+            Placement{"ValuesEndAtTheFirstBlockEnd", 20000, kApp1, 20, B1 - kExifText - 28, 400, OK, true, true},
+            Placement{"GpsBetweenTheBlocks", 100000, kApp1, 20, 200, B1 + 1000, OK, true, true},
+            Placement{"MarkerAcrossTheFirstBlockEnd", 100000, B1 - 1, B1 + 20, B1 + 300, B1 + 500, OK, true, true},
+            Placement{"FileOfExactlyTheSecondBlock", B, kApp1, B - 600, B - 400, B - 200, OK, true, true},
+            Placement{"FileOneByteOverTheSecondBlock", B + 1, kApp1, B - 600, B - 400, B - 200, OK, true, true},
+            Placement{"Ifd0AcrossTheSecondBlockEnd", 200000, kApp1, B - 10, B + 200, B + 400, OK, true, false},
+            Placement{"ExifIfdAtTheSecondBlockEnd", 200000, kApp1, 20, B, 400, OK, true, false},
+            Placement{"TextEndsAtTheSecondBlockEnd", 200000, kApp1, 20, B - kExifText - 20, 400, OK, true, false},
+            Placement{"ValuesEndAtTheSecondBlockEnd", 200000, kApp1, 20, B - kExifText - 28, 400, OK, true, true},
+            Placement{"TextAcrossTheSecondBlockEnd", 200000, kApp1, 20, B - kExifText - 10, 400, OK, true, false},
+            Placement{"GpsAfterTheSecondBlock", 200000, kApp1, 20, 200, B + 1000, OK, true, false},
+            Placement{"GpsRationalsAcrossTheSecondBlockEnd", 200000, kApp1, 20, 200, B - kGpsLatitude - 12, OK, true, false},
+            Placement{"GpsTableAcrossTheSecondBlockEnd", 200000, kApp1, 20, 200, B - 20, OK, true, false},
+            Placement{"MarkerAfterTheSecondBlock", 200000, B + 100, B + 120, B + 300, B + 500, OK, true, false},
+            Placement{"MarkerAcrossTheSecondBlockEnd", 200000, B - 1, B + 20, B + 300, B + 500, OK, true, false},
+            Placement{"LengthAcrossTheSecondBlockEnd", 200000, B - 3, B + 20, B + 300, B + 500, OK, true, false},
             Placement{"ExifIfdJustBeforeTheLimit", 400000, kApp1, 20, M - 100, 400, OK, true, false},
             Placement{"TextEndsAtTheLimit", 400000, kApp1, 20, M - kExifText - 20, 400, OK, true, false},
             Placement{"TextAcrossTheLimit", 400000, kApp1, 20, M - kExifText - 10, 400, OK, false, false},
