@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch prefix and builds a tiny consumer
 # against it, once with find_package(photonym) and once with pkg-config; then,
-# where cpack and dpkg-deb are at hand, makes the Debian package and runs the
+# where cpack and the Debian tools (dpkg-dev, file) are at hand, makes the Debian package and runs the
 # tool from its contents.
 #   check_install.sh BUILD_DIR SOURCE_DIR CXX
 set -euo pipefail
@@ -31,7 +31,8 @@ else
   echo "pkg-config not installed: that half is skipped"
 fi
 
-if command -v cpack > /dev/null && command -v dpkg-deb > /dev/null; then
+if command -v cpack > /dev/null && command -v dpkg-deb > /dev/null && command -v dpkg-shlibdeps > /dev/null \
+   && command -v file > /dev/null; then
   (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" > /dev/null)
   deb=$(ls "$scratch"/*.deb)
   dpkg-deb --info "$deb" | grep -q "Package: photonym"
