@@ -22,31 +22,12 @@ namespace {
 
 using exiftest::Bytes;
 
-// A made-up camera header of the usual shape, for when the corpus is absent.
-Bytes builtCamera(bool little, bool gps) {
-  exiftest::Exif exif(little);
-  exif.ifd0.ascii(0x010F, "Canon").ascii(0x0110, "Canon EOS 40D").shortValue(0x0112, 1)
-      .ascii(0x0131, "Firmware 1.0.3").ascii(0x0132, "2008:07:31 10:38:11");
-  exif.exifIfd()
-      .rational(0x829A, 1, 160).rational(0x829D, 71, 10).shortValue(0x8827, 100)
-      .ascii(0x9003, "2008:05:30 15:56:01").ascii(0x9004, "2008:05:30 15:56:01")
-      .rational(0x9201, 7, 1).rational(0x9204, 0, 1).shortValue(0x9207, 5).shortValue(0x9209, 16)
-      .rational(0x920A, 135, 1).ascii(0x9291, "00").shortValue(0xA002, 3888).shortValue(0xA003, 2592)
-      .add({0x927C, exiftest::UNDEFINED, 2000, Bytes(2000, 'm'), {}});  // a maker note, never read
-  if (gps) {
-    exif.gpsIfd().fieldBytes(1, exiftest::ASCII, 2, "N").rationals(2, {{43, 1}, {28, 1}, {281, 100}})
-        .fieldBytes(3, exiftest::ASCII, 2, "E").rationals(4, {{11, 1}, {53, 1}, {645, 100}})
-        .fieldBytes(5, exiftest::BYTE, 1, Bytes(1, '\0')).rational(6, 3500, 100);
-  }
-  return exiftest::jpeg(exif.data());
-}
-
 // The leading `length` bytes of a corpus file (up to the end of its Exif APP1
 // segment), or the built header.
 Bytes header(const char* corpusFile, std::size_t length, bool little, bool gps) {
   std::filesystem::path path = std::filesystem::path(PHOTONYM_CORPUS_DIR) / corpusFile;
   if (std::filesystem::exists(path)) return exiftest::readAll(path.string()).substr(0, length);
-  return builtCamera(little, gps);
+  return exiftest::jpeg(exiftest::sampleCamera(little, gps).data());
 }
 
 const Bytes& input(int which) {

@@ -182,6 +182,48 @@ struct Exif {
   }
 };
 
+// A camera's Exif data of the usual shape: IFD0 with the names and the date of
+// change, an Exif sub-IFD with exposure values, dates and a maker note, and
+// optionally a GPS IFD with a position south and west, below sea level.
+inline Exif sampleCamera(bool little, bool gps) {
+  Exif exif(little);
+  exif.ifd0.shortValue(0x0102, 8)
+      .ascii(0x010E, "description")
+      .ascii(0x010F, "Canon")
+      .ascii(0x0110, "Canon EOS 40D")
+      .shortValue(0x0112, 6)
+      .ascii(0x0131, "Firmware 1.0.3")
+      .ascii(0x0132, "2008:07:31 10:38:11")
+      .ascii(0x8298, "(c)");
+  exif.exifIfd()
+      .rational(0x829A, 1, 160)
+      .rational(0x829D, 71, 10)
+      .shortValue(0x8827, 100)
+      .ascii(0x9003, "2008:05:30 15:56:01")
+      .ascii(0x9004, "2008:05:30 15:56:01")
+      .rational(0x9201, 7, 1)
+      .rational(0x9204, 0, 1)
+      .rational(0x9206, 3, 1)
+      .shortValue(0x9207, 5)
+      .shortValue(0x9209, 16)
+      .rational(0x920A, 135, 1)
+      .ascii(0x9291, "00")
+      .longValue(0xA002, 3888)
+      .shortValue(0xA003, 2592)
+      .shortValue(0xA405, 216)
+      .add({0x927C, UNDEFINED, 2000, Bytes(2000, 'm'), {}});  // a maker note, which is never read
+  if (gps) {
+    exif.gpsIfd()
+        .fieldBytes(1, ASCII, 2, "S")
+        .rationals(2, {{10, 1}, {1, 1}, {12, 1}})
+        .fieldBytes(3, ASCII, 2, "W")
+        .rationals(4, {{100, 1}, {30, 1}, {0, 0}})
+        .fieldBytes(5, BYTE, 1, Bytes(1, '\1'))
+        .rational(6, 987, 10);
+  }
+  return exif;
+}
+
 // A JPEG file: SOI, optional segments before APP1, the APP1 segment around
 // `exifData`, and a minimal tail.
 inline Bytes app1(const Bytes& payload) {

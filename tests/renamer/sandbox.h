@@ -37,6 +37,29 @@ inline std::string slurp(const fs::path& path) {
   return s.str();
 }
 
+// Starts the built photonym with `args` in `dir`, stdin from /dev/null and
+// stdout and stderr to the given files; as user `uid` unless that is 0.
+inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& args, const fs::path& outPath,
+                           const fs::path& errPath, uid_t uid = 0) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  int in = open("/dev/null", O_RDONLY);
+  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+  if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(126);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  std::vector<std::string> copies = args;
+  std::string program = PHOTONYM_BINARY;
+  std::vector<char*> argv{program.data()};
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 class Sandbox {
  public:
   Sandbox() {
@@ -81,27 +104,7 @@ class Sandbox {
   // drop root's rights first (see handOver).
   Outcome run(const std::vector<std::string>& args, bool unprivileged = false) const {
     fs::path outPath = root_ / "stdout", errPath = root_ / "stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-      int in = open("/dev/null", O_RDONLY);
-      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0 || chdir(dir().c_str()) != 0) _exit(127);
-      if (unprivileged && root() && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-        _exit(126);
-      }
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv;
-      std::string program = PHOTONYM_BINARY;
-      argv.push_back(program.data());
-      std::vector<std::string> copies = args;
-      for (std::string& a : copies) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
+    pid_t pid = spawnPhotonym(dir(), args, outPath, errPath, unprivileged && root() ? kNobody : 0);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     Outcome r;

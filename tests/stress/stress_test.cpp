@@ -61,26 +61,6 @@ std::map<std::string, std::string> makePhotos(int n) {
   return photos;
 }
 
-pid_t spawn(const fs::path& dir, const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    if (null < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv;
-    std::string program = PHOTONYM_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 volatile sig_atomic_t intruderStopped = 0;
 
 // Creates files at target names, never replacing one, until SIGTERM; writes
@@ -132,7 +112,7 @@ TEST(Stress, NoPhotoIsLostOrReplaced) {
       std::shuffle(names.begin(), names.end(), random);
       std::vector<std::string> args = names;
       if (p % 3 == 1) args.insert(args.begin(), "-p");
-      runs.push_back(spawn(box.dir(), args));
+      runs.push_back(photonymtest::spawnPhotonym(box.dir(), args, "/dev/null", "/dev/null"));
     }
     for (pid_t pid : runs) {
       int status = 0;
