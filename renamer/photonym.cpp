@@ -44,31 +44,6 @@ std::size_t bytes_to_read(int fd, const struct stat& st) {
   return static_cast<std::size_t>(size);
 }
 
-}  // namespace
-
-bool read_and_parse(int fd, EXIFInfo& info, int& status, FileId* id) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) st.st_mode = 0;
-  if (id) *id = FileId{st.st_dev, st.st_ino, st.st_mode, true};
-  std::size_t n = bytes_to_read(fd, st);
-  auto* data = reinterpret_cast<const unsigned char*>(buf);
-  // A file whose size is not known is read whole at once.
-  bool regular = S_ISREG(st.st_mode);
-  const std::size_t steps[] = {regular ? kFirstBlock : n, regular ? kSecondBlock : n, n};
-  std::size_t loaded = 0;
-  for (std::size_t step : steps) {
-    std::size_t want = std::min(step, n);
-    if (read_into_buf(fd, loaded, want - loaded) != want - loaded) return false;
-    loaded = want;
-    if (loaded == n) break;
-    if (info.parsePrefix(data, static_cast<unsigned>(loaded), static_cast<unsigned>(n), status)) return true;
-  }
-  status = info.parseFrom(data, static_cast<unsigned>(n));
-  return true;
-}
-
-namespace {
-
 void print_status(int status, const char* path) {
   switch (status) {
     case EXIF_ERR_NOT_JPEG: std::printf("IGNORE: data is not a jpg file, %s\n", path); break;
@@ -131,6 +106,28 @@ std::size_t directory_prefix_length(const char* path) {
 }
 
 }  // namespace
+
+bool read_and_parse(int fd, EXIFInfo& info, int& status, FileId* id) {
+  struct stat st {};
+  bool known = ::fstat(fd, &st) == 0;
+  if (!known) st.st_mode = 0;
+  if (id) *id = FileId{st.st_dev, st.st_ino, st.st_mode, known};
+  std::size_t n = bytes_to_read(fd, st);
+  auto* data = reinterpret_cast<const unsigned char*>(buf);
+  // A file whose size is not known is read whole at once.
+  bool regular = S_ISREG(st.st_mode);
+  const std::size_t steps[] = {regular ? kFirstBlock : n, regular ? kSecondBlock : n, n};
+  std::size_t loaded = 0;
+  for (std::size_t step : steps) {
+    std::size_t want = std::min(step, n);
+    if (read_into_buf(fd, loaded, want - loaded) != want - loaded) return false;
+    loaded = want;
+    if (loaded == n) break;
+    if (info.parsePrefix(data, static_cast<unsigned>(loaded), static_cast<unsigned>(n), status)) return true;
+  }
+  status = info.parseFrom(data, static_cast<unsigned>(n));
+  return true;
+}
 
 bool ends_in_jpg(const char* name) {
   std::size_t length = std::strlen(name);
