@@ -8,8 +8,9 @@
 #
 # The commands run interleaved, once each per round, with a warm page cache.
 # For each it prints the median time, the median ratio to the floor of the
-# same round, the peak RSS and the bytes read per file (rchar). PEERS=0 leaves
-# the other tools out. Needs the default build (cmake --workflow --preset
+# same round, the peak RSS and the bytes read per file (rchar). PEERS names
+# the other tools to run (default jhead,exiv2,exiftool; PEERS=none for none),
+# and TMPDIR the file system the files are made on. Needs the default build (cmake --workflow --preset
 # default) and python3.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -65,15 +66,15 @@ commands = [
     ("photonym -p", False, lambda names: [photonym, "-p"] + names),
     ("photonym", True, lambda names: [photonym] + names),
 ]
-peers = os.environ.get("PEERS", "1") != "0"
-if peers and have("jhead"):
+peers = os.environ.get("PEERS", "jhead,exiv2,exiftool").split(",")
+if "jhead" in peers and have("jhead"):
     commands += [("jhead -se", False, lambda names: ["jhead", "-se"] + names),
                  ("jhead -n", True, lambda names: ["jhead", "-q", "-n" + fmt] + names)]
-if peers and have("exiv2"):
+if "exiv2" in peers and have("exiv2"):
     commands += [("exiv2 pr (date only)", False,
                   lambda names: ["exiv2", "-q", "-K", "Exif.Photo.DateTimeOriginal", "pr"] + names),
                  ("exiv2 mv", True, lambda names: ["exiv2", "-q", "-F", "-r", fmt, "mv"] + names)]
-if peers and have("exiftool"):
+if "exiftool" in peers and have("exiftool"):
     commands += [("exiftool -testname", False,
                   lambda names: ["exiftool", "-q", "-q", "-TestName<DateTimeOriginal", "-d", fmt + ".%%e", "."]),
                  ("exiftool -filename", True,
