@@ -152,13 +152,18 @@ struct SubIfdStarts {
   std::uint64_t gps;
 };
 
+// A directory's count, its n entries and the 4-byte link to the next one must
+// all lie in the data.
+bool tableFits(const ByteReader& r, std::uint64_t start, std::uint64_t n) {
+  return r.fits(start, 2 + kEntrySize * n + 4);
+}
+
 // Reads IFD0, whose count field is at data index ifd0 (already known to lie in
 // the data). The pointer tags are taken whatever their type, since only the
 // raw value field is used. Returns false when the directory does not fit.
 bool walkIfd0(ByteReader& r, std::uint64_t ifd0, EXIFInfo& record, SubIfdStarts& starts) {
   std::uint64_t n = r.u16(ifd0);
-  // The count, n entries and the 4-byte link to IFD1 must all lie in the data.
-  if (!r.fits(ifd0, 2 + kEntrySize * n + 4)) return false;
+  if (!tableFits(r, ifd0, n)) return false;
   starts = {r.length(), r.length()};
   for (std::uint64_t k = 0; k < n && !r.starved(); ++k) {
     IfdEntry e = parseIFEntry(r, ifd0 + 2 + kEntrySize * k);
@@ -181,21 +186,41 @@ bool directoryPresent(const ByteReader& r, std::uint64_t start) { return r.fits(
 bool walkExifIfd(ByteReader& r, std::uint64_t start, EXIFInfo& record) {
   if (!directoryPresent(r, start)) return true;
   std::uint64_t m = r.u16(start);
-  if (!r.fits(start, 2 + kEntrySize * m + 4)) return false;
+  if (!tableFits(r, start, m)) return false;
   for (std::uint64_t k = 0; k < m && !r.starved(); ++k) {
     applyRules(kExifRules, record, parseIFEntry(r, start + 2 + kEntrySize * k));
   }
   return true;
 }
 
-// Latitude or longitude: three RATIONALs (degrees, minutes, seconds) behind
-// the offset. The grouping of the sum is part of the result's last bit.
-void readCoordinate(ByteReader& r, std::uint64_t at, double& degrees, double& minutes, double& seconds,
-                    double& decimal) {
-  degrees = rationalAt(r, at);
-  minutes = rationalAt(r, at + 8);
-  seconds = rationalAt(r, at + 16);
-  decimal = (degrees + minutes / 60.0) + seconds / 3600.0;
+// The record's fields for latitude or longitude, and the reference letter
+// that makes the coordinate negative.
+struct Coordinate {
+  double& degrees;
+  double& minutes;
+  double& seconds;
+  double& decimal;
+  char& ref;
+  char negative;
+};
+
+// A reference entry records its byte and negates the value already stored.
+void applyCoordinateRef(const Coordinate& c, std::uint8_t byte) {
+  c.ref = static_cast<char>(byte);
+  if (c.ref == c.negative) c.decimal = -c.decimal;
+}
+
+// Three RATIONALs (degrees, minutes, seconds) behind the offset; the value
+// entry applies the reference already stored. The grouping of the sum is part
+// of the result's last bit.
+void applyCoordinate(ByteReader& r, const Coordinate& c, std::uint16_t type, std::uint32_t count,
+                     std::uint64_t at) {
+  if (type != kRational || count != 3 || !r.fits(at, 24)) return;
+  c.degrees = rationalAt(r, at);
+  c.minutes = rationalAt(r, at + 8);
+  c.seconds = rationalAt(r, at + 16);
+  c.decimal = (c.degrees + c.minutes / 60.0) + c.seconds / 3600.0;
+  if (c.ref == c.negative) c.decimal = -c.decimal;
 }
 
 // One GPS entry. A reference entry negates the value already stored and a
@@ -207,27 +232,15 @@ void applyGpsEntry(ByteReader& r, std::uint64_t entry, EXIFInfo& x) {
   std::uint32_t count = r.u32(entry + 4);
   std::uint64_t value = r.u32(entry + 8) + kTiffStart;
   std::uint8_t ref = r.u8(entry + 8);  // first byte of the value field, as stored
+  const Coordinate latitude{x.GPSLatitudeDegrees, x.GPSLatitudeMinutes, x.GPSLatitudeSeconds,
+                            x.GPSLatitudeDecimal, x.GPSLatitudeRef, 'S'};
+  const Coordinate longitude{x.GPSLongitudeDegrees, x.GPSLongitudeMinutes, x.GPSLongitudeSeconds,
+                             x.GPSLongitudeDecimal, x.GPSLongitudeRef, 'W'};
   switch (tag) {
-    case 1:
-      x.GPSLatitudeRef = static_cast<char>(ref);
-      if (ref == 'S') x.GPSLatitudeDecimal = -x.GPSLatitudeDecimal;
-      break;
-    case 2:
-      if (type != kRational || count != 3 || !r.fits(value, 24)) break;
-      readCoordinate(r, value, x.GPSLatitudeDegrees, x.GPSLatitudeMinutes, x.GPSLatitudeSeconds,
-                     x.GPSLatitudeDecimal);
-      if (x.GPSLatitudeRef == 'S') x.GPSLatitudeDecimal = -x.GPSLatitudeDecimal;
-      break;
-    case 3:
-      x.GPSLongitudeRef = static_cast<char>(ref);
-      if (ref == 'W') x.GPSLongitudeDecimal = -x.GPSLongitudeDecimal;
-      break;
-    case 4:
-      if (type != kRational || count != 3 || !r.fits(value, 24)) break;
-      readCoordinate(r, value, x.GPSLongitudeDegrees, x.GPSLongitudeMinutes, x.GPSLongitudeSeconds,
-                     x.GPSLongitudeDecimal);
-      if (x.GPSLongitudeRef == 'W') x.GPSLongitudeDecimal = -x.GPSLongitudeDecimal;
-      break;
+    case 1: applyCoordinateRef(latitude, ref); break;
+    case 2: applyCoordinate(r, latitude, type, count, value); break;
+    case 3: applyCoordinateRef(longitude, ref); break;
+    case 4: applyCoordinate(r, longitude, type, count, value); break;
     case 5:
       x.GPSAltitudeRef = ref;
       if (ref == 1) x.GPSAltitudeValue = -x.GPSAltitudeValue;
@@ -246,7 +259,7 @@ void applyGpsEntry(ByteReader& r, std::uint64_t entry, EXIFInfo& x) {
 bool walkGpsIfd(ByteReader& r, std::uint64_t start, EXIFInfo& record) {
   if (!directoryPresent(r, start)) return true;
   std::uint64_t n = r.u16(start);
-  if (!r.fits(start, 2 + kEntrySize * n + 4)) return false;
+  if (!tableFits(r, start, n)) return false;
   for (std::uint64_t k = 0; k < n && !r.starved(); ++k) {
     applyGpsEntry(r, start + 2 + kEntrySize * k, record);
   }

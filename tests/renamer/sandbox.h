@@ -114,7 +114,8 @@ class Sandbox {
     return r;
   }
 
-  // Every name under dir() (directories end in '/'), with its bytes' size.
+  // Every name under dir() (directories end in '/'), with its bytes, or "-> target"
+  // for a symlink.
   std::map<std::string, std::string> listing() const {
     std::map<std::string, std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(dir())) {
