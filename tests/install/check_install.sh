@@ -5,6 +5,8 @@
 # tool from its contents.
 #   check_install.sh BUILD_DIR SOURCE_DIR CXX
 set -euo pipefail
+# grep without -q below: it reads its whole input, so that the writer never
+# dies of SIGPIPE, which pipefail would count as a failure.
 build=$1 source=$2 cxx=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -14,7 +16,7 @@ for f in bin/photonym share/man/man1/photonym.1 include/photonym/exif.h lib/libp
          lib/cmake/photonym/photonymConfig.cmake lib/pkgconfig/photonym.pc; do
   [ -e "$scratch/prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
-"$scratch/prefix/bin/photonym" -h | grep -q "This is photonym version: 1.1"
+"$scratch/prefix/bin/photonym" -h | grep "This is photonym version: 1.1" > /dev/null
 
 cmake -S "$source/tests/install" -B "$scratch/cmake" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
       -DCMAKE_PREFIX_PATH="$scratch/prefix" > /dev/null
@@ -35,9 +37,9 @@ if command -v cpack > /dev/null && command -v dpkg-deb > /dev/null && command -v
    && command -v file > /dev/null; then
   (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" > /dev/null)
   deb=$(ls "$scratch"/*.deb)
-  dpkg-deb --info "$deb" | grep -q "Package: photonym"
+  dpkg-deb --info "$deb" | grep "Package: photonym" > /dev/null
   dpkg-deb -x "$deb" "$scratch/deb"
-  "$scratch/deb/usr/bin/photonym" -h | grep -q "This is photonym version: 1.1"
+  "$scratch/deb/usr/bin/photonym" -h | grep "This is photonym version: 1.1" > /dev/null
   [ -e "$scratch/deb/usr/include/photonym/exif.h" ]
   echo "package $(basename "$deb") holds a working photonym"
 fi
