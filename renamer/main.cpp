@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "file_system.h"
+#include "output.h"
 #include "photonym.h"
 
 namespace {
 
-constexpr const char* kVersion = "1.1";
+constexpr const char* kVersion = PHOTONYM_VERSION;
 
 // glibc's getopt reorders the arguments unless the option string starts with
 // '+'; the file names must stay where they are, and "a.jpg -p" names two files.
@@ -22,21 +24,24 @@ constexpr const char* kOptions = "hp";
 }  // namespace
 
 [[noreturn]] void help() {
-  std::puts("photonym -- rename .jpg using the exif date information inside the image");
-  std::puts("USAGE: photonym [-h] [-p] filename1.jpg ...\n");
-  std::puts("photonym can be used to apply consistent names to images taken with");
-  std::puts("different cameras. It is useful for sorting  and archiving digital images.");
-  std::puts("The file names are constructed such that they sort automatically in time");
-  std::puts("order in your file manager.  The date/time information is read out of");
-  std::puts("the image exif data.");
-  std::puts("\nOPTIONS:");
-  std::puts("-h this help");
-  std::puts("-p just print timestamps, do not change anything");
-  std::printf("\nThis is photonym version: %s\n", kVersion);
+  print_line("photonym -- rename .jpg using the exif date information inside the image\n");
+  print_line("USAGE: photonym [-h] [-p] filename1.jpg ...\n\n");
+  print_line("photonym can be used to apply consistent names to images taken with\n");
+  print_line("different cameras. It is useful for sorting  and archiving digital images.\n");
+  print_line("The file names are constructed such that they sort automatically in time\n");
+  print_line("order in your file manager.  The date/time information is read out of\n");
+  print_line("the image exif data.\n");
+  print_line("\nOPTIONS:\n");
+  print_line("-h this help\n");
+  print_line("-p just print timestamps, do not change anything\n");
+  print_line("\nThis is photonym version: %s\n", kVersion);
+  finish_output();
   std::exit(0);
 }
 
 int main(int argc, char** argv) {
+  prepare_standard_streams();
+  argv = arguments_as_utf8(argc, argv);
   opterr = 0;
   if (argc <= 1) help();
 
@@ -60,15 +65,16 @@ int main(int argc, char** argv) {
   for (; optind < argc; ++optind) {
     char* path = argv[optind];
     if (!ends_in_jpg(path)) {
-      std::printf("IGNORE: not .jpg, %s\n", path);
+      print_line("IGNORE: not .jpg, %s\n", path);
       continue;
     }
-    FileId id;
-    if (get_photonym(path, stamp, &id) == 0) continue;
-    rename_to_target(path, stamp, print_only, counter, id);
+    PhotoFile photo(print_only == 0);
+    if (get_photonym(path, stamp, &photo) == 0) continue;
+    rename_to_target(path, stamp, print_only, counter, photo);
   }
 
   delete[] buf;
   buf = nullptr;
+  finish_output();
   return 0;
 }

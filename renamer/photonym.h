@@ -2,10 +2,10 @@
 #ifndef PHOTONYM_RENAMER_H
 #define PHOTONYM_RENAMER_H
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
+
+#include "file_system.h"
 
 // At most this many leading bytes of a file are read.
 inline constexpr unsigned kReadLimit = 300000;
@@ -23,15 +23,6 @@ inline constexpr unsigned kSecondBlock = 64 * 1024;
 // The process-wide read buffer of kReadLimit bytes.
 extern char* buf;
 
-// Identifies the file whose bytes were read, so that the mode is set on that
-// file and on no other that may stand at its new name later.
-struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  mode_t mode = 0;
-  bool known = false;
-};
-
 // True when the name is at least four characters long and ends in ".jpg" in
 // any ASCII letter case.
 bool ends_in_jpg(const char* name);
@@ -41,40 +32,28 @@ int findchar(const char* s, char c);
 
 // Reads the file's leading bytes into `buf` and makes its date stamp
 // YYYY-MM-DD_HHMM in `stamp`. Returns 1 on success; otherwise prints the one
-// "IGNORE: " line that says why and returns 0. `id`, when given, receives the
-// identity of the file that was read.
-int get_photonym(char* path, std::string& stamp, FileId* id = nullptr);
+// "IGNORE: " line that says why and returns 0. `photo`, when given, is the
+// file that was read, for the rename step.
+int get_photonym(char* path, std::string& stamp, PhotoFile* photo = nullptr);
 
 class EXIFInfo;
 
 // Reads the leading bytes of the open file into `buf` and parses them into
 // `info`, with the same result as parsing min(size, kReadLimit) bytes at once.
 // A regular file is read in steps (kFirstBlock, kSecondBlock, the rest), each
-// only when the parse needs it. Returns false when fewer bytes could be read than the
-// file should hold.
-bool read_and_parse(int fd, EXIFInfo& info, int& status, FileId* id);
+// only when the parse needs it. Returns false when fewer bytes could be read
+// than the file should hold.
+bool read_and_parse(PhotoFile& file, EXIFInfo& info, int& status);
 
 // Builds the target name for `path` and, unless print_only, renames the file
 // to it without ever replacing an existing file, then gives it mode 0644.
 // `counter` numbers the files whose names end without three digits.
-void rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter,
-                      const FileId& id);
+void rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter, PhotoFile& photo);
 
 // Makes the target name: the directory prefix of `path`, the stamp, "-", the
 // sequence suffix and ".jpg". Advances `counter` when the name ends without
 // three digits, even when the name then turns out too long for the buffer and
 // false is returned.
 bool build_target_name(const char* path, const std::string& stamp, int& counter, char (&target)[kNameBuffer]);
-
-// Gives mode 0644 to the file at `name` if it is the file `id` names.
-void set_mode_if_same_file(const char* name, const FileId& id);
-
-// Renames `from` to `to` through a new hard link, which cannot replace
-// anything. Returns 0 on success, else -1 with errno set.
-int link_then_unlink(const char* from, const char* to);
-
-// Renames `from` to `to` unless `to` exists. Returns 0 on success, else -1
-// with errno set (EEXIST when `to` exists).
-int rename_no_replace(const char* from, const char* to);
 
 #endif
