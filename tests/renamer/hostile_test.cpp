@@ -76,7 +76,7 @@ TEST_P(Hostile, OneLineNothingLost) {
   c.make(box);
   box.handOver();
   auto before = contents(box);
-  Outcome r = box.run(c.args, true);
+  Outcome r = box.runUnprivileged(c.args);
   fs::permissions(box.dir(), fs::perms::owner_all, fs::perm_options::add);
   for (const auto& e : fs::recursive_directory_iterator(box.dir())) {
     if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms(0755));
@@ -135,13 +135,13 @@ TEST(Hostile, FileThatVanishesBeforeTheRename) {
   box.write("IMG_0001.jpg", kPhoto);
   std::string path = (box.dir() / "IMG_0001.jpg").string();
   std::string stamp;
-  FileId id;
+  PhotoFile photo(true);
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  int got = get_photonym(path.data(), stamp, &id);
+  int got = get_photonym(path.data(), stamp, &photo);
   fs::remove(path);
   int counter = 0;
-  rename_to_target(path.c_str(), stamp, 0, counter, id);
+  rename_to_target(path.c_str(), stamp, 0, counter, photo);
   std::fflush(stdout);
   std::string out = ::testing::internal::GetCapturedStdout();
   std::string err = ::testing::internal::GetCapturedStderr();

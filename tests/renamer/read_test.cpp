@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exif.h"
@@ -87,12 +88,11 @@ TEST_P(FirstBlock, GivesTheEagerResult) {
 
   Sandbox box;
   box.write("f.jpg", file);
-  int fd = open((box.dir() / "f.jpg").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
+  PhotoFile photo;
+  ASSERT_TRUE(photo.open((box.dir() / "f.jpg").c_str()));
   EXIFInfo lazy;
   int lazyStatus = -1;
-  ASSERT_TRUE(read_and_parse(fd, lazy, lazyStatus, nullptr));
-  close(fd);
+  ASSERT_TRUE(read_and_parse(photo, lazy, lazyStatus));
   EXPECT_EQ(lazyStatus, eagerStatus);
   EXPECT_EQ(exiftest::firstDifference(lazy, eager), "");
 
@@ -150,17 +150,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(std::get<1>(p.param).name) + (std::get<0>(p.param) ? "II" : "MM"); });
 
 // A file that is not regular (here a pipe's reading end) cannot tell its size:
-// it is read eagerly, and 300000 bytes are asked for.
+// it is read eagerly, 300000 bytes at once, and parsed as a whole. The pipe
+// holds one byte more, which is left in it.
 TEST(FirstBlock, PipeIsReadEagerly) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   Bytes file = imageFor(Placement{"", 4000, kApp1, 20, 200, 400, OK, true, true}, true);
-  ASSERT_EQ(write(fds[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
-  close(fds[1]);
-  EXIFInfo info;
+  file.resize(M + 1, '\0');
+  std::thread writer([&] {
+    for (std::size_t at = 0; at < file.size();) {
+      ssize_t n = write(fds[1], file.data() + at, file.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    close(fds[1]);
+  });
+  PhotoFile photo;
+  ASSERT_TRUE(photo.open(("/dev/fd/" + std::to_string(fds[0])).c_str()));
+  EXPECT_FALSE(photo.regular());
+  EXIFInfo lazy;
   int status = -1;
-  EXPECT_FALSE(read_and_parse(fds[0], info, status, nullptr)) << "a short read, as for any file under 300000 bytes";
+  EXPECT_TRUE(read_and_parse(photo, lazy, status));
+  photo.done_reading();
+  char rest[16];
+  ssize_t left = 0;
+  for (ssize_t n; (n = read(fds[0], rest, sizeof rest)) > 0;) left += n;
+  writer.join();
   close(fds[0]);
+  EXPECT_EQ(left, 1) << "300000 bytes read, the byte after them not";
+  EXIFInfo eager;
+  EXPECT_EQ(status, eager.parseFrom(file.substr(0, M)));
+  EXPECT_EQ(status, EXIF_OK);
+  EXPECT_EQ(exiftest::firstDifference(lazy, eager), "");
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
 #include <filesystem>
 #include <string>
 
@@ -16,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using photonymtest::Sandbox;
-using photonymtest::slurp;
 
 const std::string kStamp = "2013-05-12_1422";
 
@@ -78,45 +81,142 @@ TEST(EndsInJpg, FoldsOnlyAsciiLetters) {
   EXPECT_FALSE(ends_in_jpg(""));
 }
 
-// The target appears after the existence test and before the rename: the
-// rename refuses, and both files keep their bytes.
-TEST(RenameNoReplace, RefusesATargetThatAppearedInBetween) {
-  Sandbox box;
-  box.write("a.jpg", "photo");
-  box.write("t.jpg", "newcomer");
-  fs::path a = box.dir() / "a.jpg", t = box.dir() / "t.jpg";
-  for (auto rename : {&rename_no_replace, &link_then_unlink}) {
-    errno = 0;
-    EXPECT_EQ(rename(a.c_str(), t.c_str()), -1);
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(slurp(a), "photo");
-    EXPECT_EQ(slurp(t), "newcomer");
-  }
-  fs::create_symlink("nowhere", box.dir() / "dangling.jpg");
-  fs::path d = box.dir() / "dangling.jpg";
-  EXPECT_EQ(rename_no_replace(a.c_str(), d.c_str()), -1);
-  EXPECT_EQ(link_then_unlink(a.c_str(), d.c_str()), -1);
-  EXPECT_TRUE(fs::is_symlink(d));
-}
-
-TEST(RenameNoReplace, MovesTheFileWhenTheNameIsFree) {
-  Sandbox box;
-  box.write("a.jpg", "photo");
-  box.write("b.jpg", "other");
-  fs::path a = box.dir() / "a.jpg", b = box.dir() / "b.jpg";
-  ASSERT_EQ(rename_no_replace(a.c_str(), (box.dir() / "n1.jpg").c_str()), 0);
-  ASSERT_EQ(link_then_unlink(b.c_str(), (box.dir() / "n2.jpg").c_str()), 0);
-  EXPECT_FALSE(fs::exists(a));
-  EXPECT_FALSE(fs::exists(b));
-  EXPECT_EQ(slurp(box.dir() / "n1.jpg"), "photo");
-  EXPECT_EQ(slurp(box.dir() / "n2.jpg"), "other");
-}
-
 FileId idOf(const fs::path& p) {
   struct stat st {};
-  EXPECT_EQ(stat(p.c_str(), &st), 0);
-  return {st.st_dev, st.st_ino, st.st_mode, true};
+  EXPECT_EQ(lstat(p.c_str(), &st), 0);
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_mode & 07777u, true};
 }
+
+// The rename step through its table of system calls: each branch is forced,
+// and other processes' changes are made at the exact instant between two
+// calls. Whatever happens, no file but the photo changes its name, and no
+// file loses its bytes.
+struct StepCase {
+  const char* name;
+  // Changes the calls; `box` is where the photo a.jpg is renamed to t.jpg.
+  std::function<void(RenameCalls&, const Sandbox& box)> arrange;
+  int result;
+  int error;  // errno after a failure
+  std::map<std::string, std::string> after;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class RenameStep : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(RenameStep, ChangesNoNameButThePhotos) {
+  const StepCase& c = GetParam();
+  Sandbox box;
+  box.write("a.jpg", "photo");
+  box.write("stranger", "stranger's bytes");
+  RenameCalls calls = system_rename_calls();
+  c.arrange(calls, box);
+  fs::path a = box.dir() / "a.jpg", t = box.dir() / "t.jpg";
+  errno = 0;
+  int result = rename_no_replace(a.c_str(), t.c_str(), idOf(a), calls);
+  EXPECT_EQ(result, c.result);
+  if (result != 0) {
+    EXPECT_EQ(errno, c.error) << std::strerror(errno);
+  }
+  EXPECT_EQ(box.listing(), c.after);
+}
+
+// The answers of a file system without a no-replace rename.
+void refuse(RenameCalls& calls, int error) {
+  calls.rename_exclusive = [error](const char*, const char*) {
+    errno = error;
+    return -1;
+  };
+}
+
+// Runs `change` once, just before `call` is made.
+template <typename Call>
+void before(Call& call, std::function<void()> change) {
+  auto pending = std::make_shared<bool>(true);
+  call = [original = call, change, pending](auto... args) {
+    if (*pending) {
+      *pending = false;
+      change();
+    }
+    return original(args...);
+  };
+}
+
+void put(const Sandbox& box, const std::string& from, const std::string& to) {
+  fs::rename(box.dir() / from, box.dir() / to);
+}
+
+const std::map<std::string, std::string> kRenamed = {{"t.jpg", "photo"}, {"stranger", "stranger's bytes"}};
+const std::map<std::string, std::string> kUnchanged = {{"a.jpg", "photo"}, {"stranger", "stranger's bytes"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameStep,
+    ::testing::Values(
+        StepCase{"NoReplaceRename", [](RenameCalls&, const Sandbox&) {}, 0, 0, kRenamed},
+        StepCase{"UnsupportedEINVAL", [](RenameCalls& c, const Sandbox&) { refuse(c, EINVAL); }, 0, 0, kRenamed},
+        StepCase{"UnsupportedENOSYS", [](RenameCalls& c, const Sandbox&) { refuse(c, ENOSYS); }, 0, 0, kRenamed},
+        StepCase{"UnsupportedEOPNOTSUPP", [](RenameCalls& c, const Sandbox&) { refuse(c, EOPNOTSUPP); }, 0, 0,
+                 kRenamed},
+        StepCase{"OtherRefusalIsFinal", [](RenameCalls& c, const Sandbox&) { refuse(c, EACCES); }, -1, EACCES,
+                 kUnchanged},
+        StepCase{"TargetTaken", [](RenameCalls&, const Sandbox& b) { put(b, "stranger", "t.jpg"); }, -1, EEXIST,
+                 {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
+        StepCase{"TargetTakenWithoutNoReplaceRename",
+                 [](RenameCalls& c, const Sandbox& b) {
+                   refuse(c, EINVAL);
+                   put(b, "stranger", "t.jpg");
+                 },
+                 -1, EEXIST, {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
+        StepCase{"TargetAppearsBeforeTheReservation",
+                 [](RenameCalls& c, const Sandbox& b) {
+                   refuse(c, EINVAL);
+                   before(c.reserve, [&b] { put(b, "stranger", "t.jpg"); });
+                 },
+                 -1, EEXIST, {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
+        StepCase{"ReservationRefused",
+                 [](RenameCalls& c, const Sandbox&) {
+                   refuse(c, EINVAL);
+                   c.reserve = [](const char*, FileId&) {
+                     errno = EACCES;
+                     return -1;
+                   };
+                 },
+                 -1, EACCES, kUnchanged},
+        StepCase{"RenameFailsAfterTheReservation",
+                 [](RenameCalls& c, const Sandbox&) {
+                   refuse(c, EINVAL);
+                   c.replace = [](const char*, const char*) {
+                     errno = EXDEV;
+                     return -1;
+                   };
+                 },
+                 -1, EXDEV, kUnchanged},
+        StepCase{"PhotoVanishesAfterTheReservation",
+                 [](RenameCalls& c, const Sandbox& b) {
+                   refuse(c, EINVAL);
+                   before(c.replace, [&b] { fs::remove(b.dir() / "a.jpg"); });
+                 },
+                 -1, ENOENT, {{"stranger", "stranger's bytes"}}},
+        StepCase{"FilePutAtTheSourceBetweenTheSteps",
+                 [](RenameCalls& c, const Sandbox& b) {
+                   refuse(c, EINVAL);
+                   before(c.is_file, [&b] {
+                     put(b, "a.jpg", "moved.jpg");
+                     put(b, "stranger", "a.jpg");
+                   });
+                 },
+                 -1, ENOENT, {{"moved.jpg", "photo"}, {"a.jpg", "stranger's bytes"}}},
+        StepCase{"ReservationReplacedThenTheRenameFails",
+                 [](RenameCalls& c, const Sandbox& b) {
+                   refuse(c, EINVAL);
+                   c.replace = [&b](const char*, const char*) {
+                     put(b, "stranger", "t.jpg");
+                     errno = EXDEV;
+                     return -1;
+                   };
+                 },
+                 -1, EXDEV, {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Between the rename and the mode change, something else is put at the new
 // name: its mode must stay as it is.

@@ -5,17 +5,20 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exif_builder.h"
@@ -24,35 +27,49 @@ namespace photonymtest {
 
 namespace fs = std::filesystem;
 
+using exiftest::readAll;
+
 struct Outcome {
   std::string out;
   std::string err;
-  int status = -1;
+  int status = -1;  // the exit status, or 128 + the signal that ended the run
 };
 
-inline std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+// How the tool is started: its standard streams, its user and its limits.
+struct Launch {
+  fs::path program = PHOTONYM_BINARY;
+  fs::path out = "/dev/null";
+  fs::path err = "/dev/null";
+  bool errToOut = false;       // standard error into standard output's file (2>&1)
+  int inFd = -1;               // when set, standard input is this descriptor (else /dev/null)
+  int outFd = -1;              // when set, standard output is this descriptor
+  bool closeOut = false;       // standard output closed (>&-)
+  uid_t uid = 0;               // run as this user unless 0
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+  bool ignoreSigpipe = false;
+};
 
-// Starts the built photonym with `args` in `dir`, stdin from /dev/null and
-// stdout and stderr to the given files; as user `uid` unless that is 0.
-inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& args, const fs::path& outPath,
-                           const fs::path& errPath, uid_t uid = 0) {
+// Starts photonym with `args` in `dir`.
+inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& args, const Launch& how) {
   pid_t pid = fork();
   if (pid != 0) return pid;
-  int in = open("/dev/null", O_RDONLY);
-  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int in = how.inFd >= 0 ? how.inFd : open("/dev/null", O_RDONLY);
+  int out = how.outFd >= 0 ? how.outFd : open(how.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = how.errToOut ? out : open(how.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
-  if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(126);
+  if (how.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(how.uid) != 0 || setuid(how.uid) != 0)) _exit(126);
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
+  if (how.closeOut) close(1);
+  if (how.fileSizeLimit != RLIM_INFINITY) {
+    struct rlimit limit {how.fileSizeLimit, how.fileSizeLimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+  }
+  signal(SIGPIPE, how.ignoreSigpipe ? SIG_IGN : SIG_DFL);
   std::vector<std::string> copies = args;
-  std::string program = PHOTONYM_BINARY;
+  std::string program = how.program.string();
   std::vector<char*> argv{program.data()};
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -60,11 +77,29 @@ inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& 
   _exit(127);
 }
 
+// Waits for the process; after `limit` it is killed, so that a run that
+// hangs fails its test instead of stopping the suite.
+inline int waitFor(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
 class Sandbox {
  public:
-  Sandbox() {
-    std::string tmpl = (fs::temp_directory_path() / "photonym-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+  // A new directory under `base`, the system's temporary directory unless a
+  // test names another (a mounted file system, say).
+  explicit Sandbox(const fs::path& base = fs::temp_directory_path()) {
+    std::string tmpl = (base / "photonym-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp in " + base.string());
     root_ = tmpl;
     fs::create_directory(root_ / "work");
   }
@@ -78,6 +113,8 @@ class Sandbox {
 
   // The directory the tool runs in.
   fs::path dir() const { return root_ / "work"; }
+  // Beside dir(), for the files of the test itself.
+  fs::path root() const { return root_; }
 
   void write(const std::string& name, const std::string& bytes, fs::perms mode = fs::perms(0644)) const {
     fs::path path = dir() / name;
@@ -87,31 +124,43 @@ class Sandbox {
   }
 
   // Root may open and rename anything; to see what a user sees, the tree is
-  // handed to the user "nobody" and the tool runs as that user.
+  // handed to the user "nobody" and the tool runs as that user, from a copy
+  // beside the tree: the build tree may lie where nobody cannot reach it.
   static constexpr uid_t kNobody = 65534;
-  static bool root() { return geteuid() == 0; }
+  static bool asRoot() { return geteuid() == 0; }
 
   void handOver() const {
-    if (!root()) return;
+    if (!asRoot()) return;
     fs::permissions(root_, fs::perms(0755));
+    fs::copy_file(PHOTONYM_BINARY, root_ / "photonym", fs::copy_options::overwrite_existing);
+    fs::permissions(root_ / "photonym", fs::perms(0755));
     if (lchown(dir().c_str(), kNobody, kNobody) != 0) throw std::runtime_error("lchown");
     for (const auto& e : fs::recursive_directory_iterator(dir())) {
       if (lchown(e.path().c_str(), kNobody, kNobody) != 0) throw std::runtime_error("lchown");
     }
   }
 
-  // Runs photonym with `args` in dir(); stdin is /dev/null. Unprivileged runs
-  // drop root's rights first (see handOver).
-  Outcome run(const std::vector<std::string>& args, bool unprivileged = false) const {
-    fs::path outPath = root_ / "stdout", errPath = root_ / "stderr";
-    pid_t pid = spawnPhotonym(dir(), args, outPath, errPath, unprivileged && root() ? kNobody : 0);
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+  // Runs photonym with `args` in dir() and collects what it wrote: standard
+  // output and error go to files beside dir(), unless `how` sends standard
+  // output elsewhere (/dev/full, a descriptor, or nowhere).
+  Outcome run(const std::vector<std::string>& args, Launch how = {}) const {
+    if (how.out == "/dev/null") how.out = root_ / "stdout";
+    how.err = root_ / "stderr";
     Outcome r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = slurp(outPath);
-    r.err = slurp(errPath);
+    r.status = waitFor(spawnPhotonym(dir(), args, how));
+    if (how.out != "/dev/full") r.out = readAll(how.out);
+    if (!how.errToOut) r.err = readAll(how.err);
     return r;
+  }
+
+  // Runs photonym as an unprivileged user (see handOver).
+  Outcome runUnprivileged(const std::vector<std::string>& args) const {
+    Launch how;
+    if (asRoot()) {
+      how.uid = kNobody;
+      how.program = root_ / "photonym";
+    }
+    return run(args, how);
   }
 
   // Every name under dir() (directories end in '/'), with its bytes, or "-> target"
@@ -124,8 +173,10 @@ class Sandbox {
         names[name] = "-> " + fs::read_symlink(e.path()).string();
       } else if (e.is_directory()) {
         names[name + "/"] = "";
+      } else if (e.is_regular_file()) {
+        names[name] = readAll(e.path());
       } else {
-        names[name] = slurp(e.path());
+        names[name] = "(not a regular file)";
       }
     }
     return names;

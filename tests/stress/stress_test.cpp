@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using photonymtest::date;
 using photonymtest::Sandbox;
-using photonymtest::slurp;
+using photonymtest::readAll;
 
 int setting(const char* name, int fallback) {
   const char* v = std::getenv(name);
@@ -112,7 +112,7 @@ TEST(Stress, NoPhotoIsLostOrReplaced) {
       std::shuffle(names.begin(), names.end(), random);
       std::vector<std::string> args = names;
       if (p % 3 == 1) args.insert(args.begin(), "-p");
-      runs.push_back(photonymtest::spawnPhotonym(box.dir(), args, "/dev/null", "/dev/null"));
+      runs.push_back(photonymtest::spawnPhotonym(box.dir(), args, {}));
     }
     for (pid_t pid : runs) {
       int status = 0;
@@ -125,7 +125,7 @@ TEST(Stress, NoPhotoIsLostOrReplaced) {
     std::multiset<std::uint64_t> want, have;
     for (const auto& [name, bytes] : photos) want.insert(hashOf(bytes));
     std::map<std::string, std::string> intruded;
-    std::istringstream lines(slurp(log));
+    std::istringstream lines(readAll(log));
     for (std::string line; std::getline(lines, line);) {
       std::size_t tab = line.find('\t');
       intruded[line.substr(0, tab)] = line.substr(tab + 1);
@@ -138,7 +138,7 @@ TEST(Stress, NoPhotoIsLostOrReplaced) {
     }
     EXPECT_TRUE(have == want) << "every photo and every intruder file exactly once; unexpected:" << unexpected
                               << "; files " << have.size() << ", expected " << want.size();
-    for (const auto& [path, body] : intruded) EXPECT_EQ(slurp(path), body) << path;
+    for (const auto& [path, body] : intruded) EXPECT_EQ(readAll(path), body) << path;
     std::printf("round %d: %d processes, %d files, %zu intruder files\n", round, processes, files,
                 intruded.size());
   }

@@ -1,0 +1,234 @@
+// The output is the record of what was renamed: a line is written before its
+// file is renamed, a write that fails stops the run with status 1, errors
+// stand after the line of their file, and nothing can stall the run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using photonymtest::date;
+using photonymtest::Launch;
+using photonymtest::Outcome;
+using photonymtest::photo;
+using photonymtest::Sandbox;
+
+const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
+const std::string kLine1 = "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\n";
+const std::string kLine2 = "IMG_0002.jpg-> 2013-05-12_1422-002.jpg\n";
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> args;
+  Launch how;
+  std::string out;  // what reached standard output
+  std::string err;
+  std::set<std::string> renamed;  // which of IMG_0001..3.jpg have their new names
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(WriteFailure, StopsTheRunBeforeTheNextRename) {
+  const FailureCase& c = GetParam();
+  Sandbox box;
+  for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg"}) box.write(name, kPhoto);
+  Outcome r = box.run(c.args, c.how);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, 1);
+  for (const char* digits : {"001", "002", "003"}) {
+    bool renamed = c.renamed.count(digits) != 0;
+    auto names = box.listing();
+    EXPECT_EQ(names.count(std::string("IMG_0") + digits + ".jpg"), renamed ? 0u : 1u) << digits;
+    EXPECT_EQ(names.count(std::string("2013-05-12_1422-") + digits + ".jpg"), renamed ? 1u : 0u) << digits;
+  }
+}
+
+const std::vector<std::string> kThree = {"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg"};
+const std::vector<std::string> kThreePrintOnly = {"-p", "IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg"};
+
+Launch toDevFull() {
+  Launch how;
+  how.out = "/dev/full";
+  return how;
+}
+
+Launch closedOutput() {
+  Launch how;
+  how.closeOut = true;
+  return how;
+}
+
+// A log file that may not grow past `bytes`: the write that would cross the
+// limit fails, as on a full disk.
+Launch logLimitedTo(std::size_t bytes) {
+  Launch how;
+  how.fileSizeLimit = bytes;
+  return how;
+}
+
+const std::string kFull = "ERROR: can not write to standard output: No space left on device\n";
+const std::string kClosed = "ERROR: can not write to standard output: Bad file descriptor\n";
+const std::string kTooLarge = "ERROR: can not write to standard output: File too large\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteFailure,
+    ::testing::Values(
+        FailureCase{"FullDevice", kThree, toDevFull(), "", kFull, {}},
+        FailureCase{"FullDevicePrintOnly", kThreePrintOnly, toDevFull(), "", kFull, {}},
+        FailureCase{"HelpToFullDevice", {"-h"}, toDevFull(), "", kFull, {}},
+        FailureCase{"ClosedOutput", kThree, closedOutput(), "", kClosed, {}},
+        FailureCase{"ClosedOutputPrintOnly", kThreePrintOnly, closedOutput(), "", kClosed, {}},
+        // The log takes one line and a half: the first file is renamed, the
+        // second is not, since its line could not be written whole. (The limit
+        // holds for the file of standard error too, which needs 57 bytes.)
+        FailureCase{"LogFullAfterTheFirstLine", kThree, logLimitedTo(kLine1.size() + 20),
+                    kLine1 + kLine2.substr(0, 20), kTooLarge, {"001"}},
+        FailureCase{"LogFullAtTheEndOfAPrintOnlyRun", kThreePrintOnly, logLimitedTo(60),
+                    std::string("IMG_0001.jpg : 2013-05-12_1422-001.jpg\nIMG_0002.jpg : 2013-05-12_1422-002.jpg\n")
+                        .substr(0, 60),
+                    kTooLarge, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A pipe whose reader has gone: SIGPIPE ends the run, as it ends other Unix
+// tools, or, where SIGPIPE is ignored, the failed write does. Nothing is
+// renamed that was not recorded.
+TEST(ClosedPipe, EndsTheRunBeforeAnyRename) {
+  for (bool ignored : {false, true}) {
+    Sandbox box;
+    for (const std::string& name : kThree) box.write(name, kPhoto);
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    close(fds[0]);
+    Launch how;
+    how.outFd = fds[1];
+    how.ignoreSigpipe = ignored;
+    Outcome r = box.run(kThree, how);
+    close(fds[1]);
+    EXPECT_EQ(r.status, ignored ? 1 : 128 + SIGPIPE);
+    EXPECT_EQ(r.err, ignored ? "ERROR: can not write to standard output: Broken pipe\n" : "");
+    EXPECT_EQ(box.listing().count("IMG_0001.jpg"), 1u);
+    EXPECT_EQ(box.listing().size(), 3u);
+  }
+}
+
+// A run killed part way: every file that has its new name is in the record.
+// The tool writes into a small pipe that the test reads slowly, so that it
+// is stopped in the middle of the run.
+TEST(Interrupted, RecordNamesEveryRenamedFile) {
+  Sandbox box;
+  std::vector<std::string> names;
+  for (int k = 0; k < 400; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "DSC_%04d.jpg", k);
+    names.push_back(name);
+    box.write(name, kPhoto);
+  }
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  ASSERT_GT(fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+  Launch how;
+  how.outFd = fds[1];
+  pid_t pid = photonymtest::spawnPhotonym(box.dir(), names, how);
+  close(fds[1]);
+  std::string record;
+  char chunk[64];
+  while (std::count(record.begin(), record.end(), '\n') < 10) {
+    ssize_t n = read(fds[0], chunk, sizeof chunk);
+    ASSERT_GT(n, 0);
+    record.append(chunk, static_cast<std::size_t>(n));
+  }
+  kill(pid, SIGKILL);
+  EXPECT_EQ(photonymtest::waitFor(pid), 128 + SIGKILL) << "the run was stopped before its end";
+  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) record.append(chunk, static_cast<std::size_t>(n));
+  close(fds[0]);
+
+  int renamed = 0;
+  for (const auto& [name, bytes] : box.listing()) {
+    if (name.rfind("2013-05-12_1422-", 0) != 0) continue;
+    ++renamed;
+    std::string line = "DSC_0" + name.substr(16, 3) + ".jpg-> " + name + "\n";
+    EXPECT_NE(record.find(line), std::string::npos) << name << " was renamed but is not in the record";
+  }
+  EXPECT_GE(renamed, 9);
+  EXPECT_LT(renamed, 400);
+}
+
+// With standard error in the same log, the line of a failed rename stands
+// right after the line of its file.
+TEST(CombinedLog, ErrorFollowsItsFile) {
+  Sandbox box;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) box.write(name, kPhoto);
+  fs::create_symlink("nowhere", box.dir() / "2013-05-12_1422-002.jpg");
+  Launch how;
+  how.errToOut = true;
+  Outcome r = box.run({"a.jpg", "notes.txt", "b.jpg", "c.jpg"}, how);
+  EXPECT_EQ(r.out,
+            "a.jpg-> 2013-05-12_1422-001.jpg\n"
+            "IGNORE: not .jpg, notes.txt\n"
+            "b.jpg-> 2013-05-12_1422-002.jpg\n"
+            "rename error: File exists\n"
+            "c.jpg-> 2013-05-12_1422-003.jpg\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// A FIFO without a writer is not waited for: it gets its line, and the run
+// goes on (the harness kills a run that hangs, and the test then fails).
+TEST(NotRegular, FifoDoesNotStallTheRun) {
+  Sandbox box;
+  box.write("a.jpg", kPhoto);
+  box.write("b.jpg", kPhoto);
+  ASSERT_EQ(mkfifo((box.dir() / "x.jpg").c_str(), 0644), 0);
+  Outcome r = box.run({"a.jpg", "x.jpg", "b.jpg"});
+  EXPECT_EQ(r.out,
+            "a.jpg-> 2013-05-12_1422-001.jpg\n"
+            "IGNORE: can't read file  x.jpg\n"
+            "b.jpg-> 2013-05-12_1422-002.jpg\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// A pipe given as /dev/stdin is read as before, and so are devices: they
+// are opened without waiting, and then read as usual. Their size cannot be
+// told, so 300000 bytes are asked for: a pipe that holds fewer cannot be read.
+TEST(NotRegular, StandardInputAndDevicesAreReadAsBefore) {
+  Sandbox box;
+  fs::create_symlink("/dev/stdin", box.dir() / "in.jpg");
+  fs::create_symlink("/dev/zero", box.dir() / "zero.jpg");
+  for (std::size_t size : {kPhoto.size(), std::size_t{300000}}) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    std::string bytes = kPhoto;
+    bytes.resize(size, '\0');
+    std::thread writer([&] {
+      for (std::size_t at = 0; at < bytes.size();) {
+        ssize_t n = write(fds[1], bytes.data() + at, bytes.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      close(fds[1]);
+    });
+    Launch how;
+    how.inFd = fds[0];
+    Outcome r = box.run({"-p", "in.jpg", "zero.jpg"}, how);
+    writer.join();
+    close(fds[0]);
+    std::string first = size < 300000 ? "IGNORE: can't read file  in.jpg\n" : "in.jpg : 2013-05-12_1422-001.jpg\n";
+    EXPECT_EQ(r.out, first + "IGNORE: no exif information found, zero.jpg\n") << size;
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+}  // namespace
