@@ -116,11 +116,13 @@ class Sandbox {
   // Beside dir(), for the files of the test itself.
   fs::path root() const { return root_; }
 
+  // Makes a file with `bytes`, and `mode` where the file system keeps modes.
   void write(const std::string& name, const std::string& bytes, fs::perms mode = fs::perms(0644)) const {
     fs::path path = dir() / name;
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-    fs::permissions(path, mode);
+    std::error_code noModes;
+    fs::permissions(path, mode, noModes);
   }
 
   // Root may open and rename anything; to see what a user sees, the tree is
