@@ -7,8 +7,12 @@
 #   bench/compare.sh [N [ROUNDS]]      (defaults: 5000 files, 5 rounds)
 #
 # The commands run interleaved, once each per round, with a warm page cache.
-# For each it prints the median time, the median ratio to the floor of the
-# same round, the peak RSS and the bytes read per file (rchar). PEERS names
+# For each it prints the median time, the median ratio to the read floor of
+# the same round, the peak RSS and the bytes read per file (rchar); then
+# photonym's ratios to the floors of its own work: -p to the header floor
+# (open, read 4 KiB, close) and renaming to the rename floor (the same and a
+# renameat2 to a name as long as photonym's), each the median over the
+# rounds of the ratio within a round. PEERS names
 # the other tools to run (default jhead,exiv2,exiftool; PEERS=none for none),
 # and TMPDIR the file system the files are made on. Needs the default build (cmake --workflow --preset
 # default) and python3.
@@ -56,14 +60,19 @@ def run(argv, cwd):
     return float(seconds), int(rss), int(read)
 
 photonym = os.path.join(build, "photonym")
-floor = os.path.join(build, "read_floor")
+floor = os.path.join(build, "floor")
 have = lambda tool: shutil.which(tool) is not None
 fmt = "%Y-%m-%d_%H%M"
 
 # name, whether it renames (and so needs fresh copies), and its argv for the names
+READ_FLOOR = "floor (open, read 300000, close)"
+HEADER_FLOOR = "header floor (open, read 4096, close)"
+RENAME_FLOOR = "rename floor (header floor + renameat2)"
 commands = [
-    ("floor (open, read 300000, close)", False, lambda names: [floor] + names),
+    (READ_FLOOR, False, lambda names: [floor, "read", "300000"] + names),
+    (HEADER_FLOOR, False, lambda names: [floor, "read", "4096"] + names),
     ("photonym -p", False, lambda names: [photonym, "-p"] + names),
+    (RENAME_FLOOR, True, lambda names: [floor, "rename"] + names),
     ("photonym", True, lambda names: [photonym] + names),
 ]
 peers = os.environ.get("PEERS", "jhead,exiv2,exiftool").split(",")
@@ -86,7 +95,7 @@ try:
     os.sync()
     results = {name: [] for name, _, _ in commands}
     for r in range(rounds):
-        run([floor] + names, os.path.join(work, "photos"))  # warm the cache
+        run([floor, "read", "300000"] + names, os.path.join(work, "photos"))  # warm the cache
         floor_seconds = None
         for name, renames, argv in commands:
             folder = os.path.join(work, "photos")
@@ -97,7 +106,7 @@ try:
                 shutil.rmtree(folder, ignore_errors=True)
                 make_photos(folder)
                 os.sync()
-                run([floor] + names, folder)
+                run([floor, "read", "300000"] + names, folder)
             seconds, rss, read = run(argv(names), folder)
             if floor_seconds is None:
                 floor_seconds = seconds
@@ -112,6 +121,10 @@ try:
         print("| %s | %.3f | %.3f | %d | %d |" % (
             name, statistics.median(x[0] for x in rows), statistics.median(x[1] for x in rows),
             max(x[2] for x in rows), statistics.median(x[3] for x in rows)))
+    for mine, base in (("photonym -p", HEADER_FLOOR), ("photonym", RENAME_FLOOR)):
+        ratios = [a[0] / b[0] for a, b in zip(results[mine], results[base])]
+        print("%s / %s: %.3f (rounds: %s)" % (mine, base, statistics.median(ratios),
+                                             " ".join("%.3f" % x for x in ratios)))
 finally:
     shutil.rmtree(work, ignore_errors=True)
 PY
