@@ -14,6 +14,7 @@
 # renameat2 to a name as long as photonym's), each the median over the
 # rounds of the ratio within a round. PEERS names
 # the other tools to run (default jhead,exiv2,exiftool; PEERS=none for none),
+# PHOTONYM_OTHER another photonym binary to time beside this one,
 # and TMPDIR the file system the files are made on. Needs the default build (cmake --workflow --preset
 # default) and python3.
 set -euo pipefail
@@ -75,6 +76,10 @@ commands = [
     (RENAME_FLOOR, True, lambda names: [floor, "rename"] + names),
     ("photonym", True, lambda names: [photonym] + names),
 ]
+other = os.environ.get("PHOTONYM_OTHER")
+if other:
+    commands += [("other photonym -p", False, lambda names: [other, "-p"] + names),
+                 ("other photonym", True, lambda names: [other] + names)]
 peers = os.environ.get("PEERS", "jhead,exiv2,exiftool").split(",")
 if "jhead" in peers and have("jhead"):
     commands += [("jhead -se", False, lambda names: ["jhead", "-se"] + names),
@@ -121,7 +126,10 @@ try:
         print("| %s | %.3f | %.3f | %d | %d |" % (
             name, statistics.median(x[0] for x in rows), statistics.median(x[1] for x in rows),
             max(x[2] for x in rows), statistics.median(x[3] for x in rows)))
-    for mine, base in (("photonym -p", HEADER_FLOOR), ("photonym", RENAME_FLOOR)):
+    pairs = [("photonym -p", HEADER_FLOOR), ("photonym", RENAME_FLOOR)]
+    if other:
+        pairs += [("other photonym -p", HEADER_FLOOR), ("other photonym", RENAME_FLOOR)]
+    for mine, base in pairs:
         ratios = [a[0] / b[0] for a, b in zip(results[mine], results[base])]
         print("%s / %s: %.3f (rounds: %s)" % (mine, base, statistics.median(ratios),
                                              " ".join("%.3f" % x for x in ratios)))
