@@ -4,12 +4,15 @@
 // data index 6, so a TIFF offset v stored in the data is data index v + 6.
 #include "exif.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "byte_reader.h"
 
 using photonym::ByteReader;
+using photonym::LoadedBytes;
 
 namespace {
 
@@ -45,18 +48,21 @@ struct IfdEntry {
   std::uint8_t byteValue = 0;
 };
 
-double rationalAt(ByteReader& r, std::uint64_t at) {
+double rationalAt(const ByteReader& r, std::uint64_t at) {
   std::uint32_t numerator = r.u32(at);
   std::uint32_t denominator = r.u32(at + 4);
   return denominator == 0 ? 0.0 : static_cast<double>(numerator) / static_cast<double>(denominator);
 }
 
-// Types whose entries keep their tag although no value is decoded for them.
-bool keepsTagUndecoded(std::uint16_t type) { return type == kUndefined || type == kSLong || type == kSRational; }
+// UNDEFINED, SLONG and SRATIONAL entries keep their tag, though nothing is
+// decoded for them; an entry of any other type without a decoder loses it.
+bool keepsItsTagWithoutAValue(std::uint16_t type) {
+  return type == kUndefined || type == kSLong || type == kSRational;
+}
 
 // ASCII values of up to four bytes sit in the value field itself; longer ones
 // are found through the offset, and are left empty when they leave the data.
-std::string asciiValue(ByteReader& r, std::uint64_t entry, std::uint32_t count, std::uint32_t offset) {
+std::string asciiValue(const ByteReader& r, std::uint64_t entry, std::uint32_t count, std::uint32_t offset) {
   if (count <= 4) return r.text(entry + 8, count);
   std::uint64_t at = offset + kTiffStart;
   return r.fits(at, count) ? r.text(at, count) : std::string();
@@ -65,7 +71,7 @@ std::string asciiValue(ByteReader& r, std::uint64_t entry, std::uint32_t count, 
 // Decodes the 12-byte entry at data index `entry`, which the caller has made
 // sure lies inside the data. Numbers are taken from the value field whatever
 // the count; only ASCII and RATIONAL values are followed through the offset.
-IfdEntry parseIFEntry(ByteReader& r, std::uint64_t entry) {
+IfdEntry parseIFEntry(const ByteReader& r, std::uint64_t entry) {
   IfdEntry e;
   e.tag = r.u16(entry);
   e.type = r.u16(entry + 2);
@@ -82,115 +88,144 @@ IfdEntry parseIFEntry(ByteReader& r, std::uint64_t entry) {
       break;
     }
     default:
-      if (!keepsTagUndecoded(e.type)) e.tag = kUnhandledTag;
+      if (!keepsItsTagWithoutAValue(e.type)) e.tag = kUnhandledTag;
       break;
   }
   return e;
 }
 
-constexpr std::uint32_t typeBit(std::uint16_t type) { return 1u << type; }
+// The bit of a type in a row's set of accepted types; types from 32 on are
+// in no set.
+constexpr std::uint32_t typeBit(std::uint16_t type) { return type < 32 ? 1u << type : 0u; }
+
+// The types whose entries parseIFEntry keeps under their own tag.
+constexpr std::uint32_t kAnyKeptType = typeBit(kByte) | typeBit(kAscii) | typeBit(kShort) | typeBit(kLong) |
+                                       typeBit(kRational) | typeBit(kUndefined) | typeBit(kSLong) |
+                                       typeBit(kSRational);
+
+// What a directory walk fills: the record, and, from IFD0, where the two
+// sub-directories begin (data indexes of their count fields; the data length
+// marks a directory that is absent).
+struct Walk {
+  EXIFInfo& record;
+  std::uint64_t exifStart;
+  std::uint64_t gpsStart;
+};
 
 // One row of a directory's tag table: the tag, the TIFF types it accepts, and
 // how the decoded entry is stored.
 struct TagRule {
   std::uint16_t tag;
   std::uint32_t acceptedTypes;
-  void (*store)(EXIFInfo&, const IfdEntry&);
+  void (*store)(Walk&, IfdEntry&);
 };
 
-const TagRule kIfd0Rules[] = {
-    {0x0102, typeBit(kShort), [](EXIFInfo& x, const IfdEntry& e) { x.BitsPerSample = e.shortValue; }},
-    {0x010E, typeBit(kAscii), [](EXIFInfo& x, const IfdEntry& e) { x.ImageDescription = e.textValue; }},
-    {0x010F, typeBit(kAscii), [](EXIFInfo& x, const IfdEntry& e) { x.Make = e.textValue; }},
-    {0x0110, typeBit(kAscii), [](EXIFInfo& x, const IfdEntry& e) { x.Model = e.textValue; }},
-    {0x0112, typeBit(kShort), [](EXIFInfo& x, const IfdEntry& e) { x.Orientation = e.shortValue; }},
-    {0x0131, typeBit(kAscii), [](EXIFInfo& x, const IfdEntry& e) { x.Software = e.textValue; }},
-    {0x0132, typeBit(kAscii), [](EXIFInfo& x, const IfdEntry& e) { x.DateTime = e.textValue; }},
-    {0x8298, typeBit(kAscii), [](EXIFInfo& x, const IfdEntry& e) { x.Copyright = e.textValue; }},
+// The pointers are taken whatever their type, since only the raw value field
+// is used.
+constexpr TagRule kIfd0Rules[] = {
+    {0x0102, typeBit(kShort), [](Walk& w, IfdEntry& e) { w.record.BitsPerSample = e.shortValue; }},
+    {0x010E, typeBit(kAscii), [](Walk& w, IfdEntry& e) { w.record.ImageDescription = std::move(e.textValue); }},
+    {0x010F, typeBit(kAscii), [](Walk& w, IfdEntry& e) { w.record.Make = std::move(e.textValue); }},
+    {0x0110, typeBit(kAscii), [](Walk& w, IfdEntry& e) { w.record.Model = std::move(e.textValue); }},
+    {0x0112, typeBit(kShort), [](Walk& w, IfdEntry& e) { w.record.Orientation = e.shortValue; }},
+    {0x0131, typeBit(kAscii), [](Walk& w, IfdEntry& e) { w.record.Software = std::move(e.textValue); }},
+    {0x0132, typeBit(kAscii), [](Walk& w, IfdEntry& e) { w.record.DateTime = std::move(e.textValue); }},
+    {0x8298, typeBit(kAscii), [](Walk& w, IfdEntry& e) { w.record.Copyright = std::move(e.textValue); }},
+    {0x8769, kAnyKeptType, [](Walk& w, IfdEntry& e) { w.exifStart = e.valueOffset + kTiffStart; }},
+    {0x8825, kAnyKeptType, [](Walk& w, IfdEntry& e) { w.gpsStart = e.valueOffset + kTiffStart; }},
 };
 
-std::uint32_t pixelDimension(const IfdEntry& e) {
-  return e.type == kShort ? e.shortValue : e.longValue;
-}
+std::uint32_t pixelDimension(const IfdEntry& e) { return e.type == kShort ? e.shortValue : e.longValue; }
 
-const TagRule kExifRules[] = {
-    {0x829A, typeBit(kRational), [](EXIFInfo& x, const IfdEntry& e) { x.ExposureTime = e.rationalValue; }},
-    {0x829D, typeBit(kRational), [](EXIFInfo& x, const IfdEntry& e) { x.FNumber = e.rationalValue; }},
-    {0x8827, typeBit(kShort), [](EXIFInfo& x, const IfdEntry& e) { x.ISOSpeedRatings = e.shortValue; }},
-    {0x9003, typeBit(kAscii), [](EXIFInfo& x, const IfdEntry& e) { x.DateTimeOriginal = e.textValue; }},
-    {0x9004, typeBit(kAscii), [](EXIFInfo& x, const IfdEntry& e) { x.DateTimeDigitized = e.textValue; }},
-    {0x9201, typeBit(kRational), [](EXIFInfo& x, const IfdEntry& e) { x.ShutterSpeedValue = e.rationalValue; }},
-    {0x9204, typeBit(kRational), [](EXIFInfo& x, const IfdEntry& e) { x.ExposureBiasValue = e.rationalValue; }},
-    {0x9206, typeBit(kRational), [](EXIFInfo& x, const IfdEntry& e) { x.SubjectDistance = e.rationalValue; }},
-    {0x9207, typeBit(kShort), [](EXIFInfo& x, const IfdEntry& e) { x.MeteringMode = e.shortValue; }},
+constexpr TagRule kExifRules[] = {
+    {0x829A, typeBit(kRational), [](Walk& w, IfdEntry& e) { w.record.ExposureTime = e.rationalValue; }},
+    {0x829D, typeBit(kRational), [](Walk& w, IfdEntry& e) { w.record.FNumber = e.rationalValue; }},
+    {0x8827, typeBit(kShort), [](Walk& w, IfdEntry& e) { w.record.ISOSpeedRatings = e.shortValue; }},
+    {0x9003, typeBit(kAscii), [](Walk& w, IfdEntry& e) { w.record.DateTimeOriginal = std::move(e.textValue); }},
+    {0x9004, typeBit(kAscii), [](Walk& w, IfdEntry& e) { w.record.DateTimeDigitized = std::move(e.textValue); }},
+    {0x9201, typeBit(kRational), [](Walk& w, IfdEntry& e) { w.record.ShutterSpeedValue = e.rationalValue; }},
+    {0x9204, typeBit(kRational), [](Walk& w, IfdEntry& e) { w.record.ExposureBiasValue = e.rationalValue; }},
+    {0x9206, typeBit(kRational), [](Walk& w, IfdEntry& e) { w.record.SubjectDistance = e.rationalValue; }},
+    {0x9207, typeBit(kShort), [](Walk& w, IfdEntry& e) { w.record.MeteringMode = e.shortValue; }},
     // Flash is 1 when any bit of the value field is set, not only bit 0.
-    {0x9209, typeBit(kShort), [](EXIFInfo& x, const IfdEntry& e) { x.Flash = e.valueOffset != 0; }},
-    {0x920A, typeBit(kRational), [](EXIFInfo& x, const IfdEntry& e) { x.FocalLength = e.rationalValue; }},
-    {0x9291, typeBit(kAscii), [](EXIFInfo& x, const IfdEntry& e) { x.SubSecTimeOriginal = e.textValue; }},
-    {0xA002, typeBit(kShort) | typeBit(kLong), [](EXIFInfo& x, const IfdEntry& e) { x.PixelXDimension = pixelDimension(e); }},
-    {0xA003, typeBit(kShort) | typeBit(kLong), [](EXIFInfo& x, const IfdEntry& e) { x.PixelYDimension = pixelDimension(e); }},
-    {0xA405, typeBit(kShort), [](EXIFInfo& x, const IfdEntry& e) { x.FocalLengthIn35mmFilm = e.shortValue; }},
+    {0x9209, typeBit(kShort), [](Walk& w, IfdEntry& e) { w.record.Flash = e.valueOffset != 0; }},
+    {0x920A, typeBit(kRational), [](Walk& w, IfdEntry& e) { w.record.FocalLength = e.rationalValue; }},
+    {0x9291, typeBit(kAscii), [](Walk& w, IfdEntry& e) { w.record.SubSecTimeOriginal = std::move(e.textValue); }},
+    {0xA002, typeBit(kShort) | typeBit(kLong),
+     [](Walk& w, IfdEntry& e) { w.record.PixelXDimension = pixelDimension(e); }},
+    {0xA003, typeBit(kShort) | typeBit(kLong),
+     [](Walk& w, IfdEntry& e) { w.record.PixelYDimension = pixelDimension(e); }},
+    {0xA405, typeBit(kShort), [](Walk& w, IfdEntry& e) { w.record.FocalLengthIn35mmFilm = e.shortValue; }},
 };
 
 template <std::size_t N>
-void applyRules(const TagRule (&rules)[N], EXIFInfo& record, const IfdEntry& e) {
-  for (const TagRule& rule : rules) {
-    if (rule.tag == e.tag && (rule.acceptedTypes & typeBit(e.type)) != 0) {
-      rule.store(record, e);
-      return;
-    }
-  }
+constexpr bool inTagOrder(const TagRule (&rules)[N]) {
+  for (std::size_t k = 1; k < N; ++k)
+    if (rules[k - 1].tag >= rules[k].tag) return false;
+  return true;
 }
+static_assert(inTagOrder(kIfd0Rules) && inTagOrder(kExifRules), "rows stand in tag order");
 
-constexpr std::uint16_t kExifPointer = 0x8769;
-constexpr std::uint16_t kGpsPointer = 0x8825;
+// Finds the row of a tag in one directory's table. The entries of a directory
+// stand in ascending tag order (TIFF 6.0, section 2), as the rows do, so each
+// search goes on from where the last one ended; an entry out of order makes
+// it start over.
+class RowFinder {
+ public:
+  template <std::size_t N>
+  explicit RowFinder(const TagRule (&rules)[N]) : begin_(rules), end_(rules + N), next_(rules) {}
 
-// Where IFD0 says the two sub-directories begin, as data indexes of their
-// count fields; the data length marks a directory that is absent.
-struct SubIfdStarts {
-  std::uint64_t exif;
-  std::uint64_t gps;
+  const TagRule* find(std::uint16_t tag) {
+    if (tag <= last_) next_ = begin_;
+    last_ = tag;
+    while (next_ != end_ && next_->tag < tag) ++next_;
+    return next_ != end_ && next_->tag == tag ? next_ : nullptr;
+  }
+
+ private:
+  const TagRule* begin_;
+  const TagRule* end_;
+  const TagRule* next_;
+  int last_ = -1;
 };
 
-// A directory's count, its n entries and the 4-byte link to the next one must
-// all lie in the data.
-bool tableFits(const ByteReader& r, std::uint64_t start, std::uint64_t n) {
-  return r.fits(start, 2 + kEntrySize * n + 4);
+// Applies the row that matches the entry at `entry`, if any. Tag and type are
+// looked at first, so that an entry that no row takes is never decoded: its
+// value could change nothing.
+void applyRow(RowFinder& rows, const ByteReader& r, std::uint64_t entry, Walk& walk) {
+  const TagRule* row = rows.find(r.u16(entry));
+  if (row == nullptr || (row->acceptedTypes & typeBit(r.u16(entry + 2))) == 0) return;
+  IfdEntry e = parseIFEntry(r, entry);
+  row->store(walk, e);
 }
 
-// Reads IFD0, whose count field is at data index ifd0 (already known to lie in
-// the data). The pointer tags are taken whatever their type, since only the
-// raw value field is used. Returns false when the directory does not fit.
-bool walkIfd0(ByteReader& r, std::uint64_t ifd0, EXIFInfo& record, SubIfdStarts& starts) {
-  std::uint64_t n = r.u16(ifd0);
-  if (!tableFits(r, ifd0, n)) return false;
-  starts = {r.length(), r.length()};
-  for (std::uint64_t k = 0; k < n && !r.starved(); ++k) {
-    IfdEntry e = parseIFEntry(r, ifd0 + 2 + kEntrySize * k);
-    if (e.tag == kExifPointer) {
-      starts.exif = e.valueOffset + kTiffStart;
-    } else if (e.tag == kGpsPointer) {
-      starts.gps = e.valueOffset + kTiffStart;
-    } else {
-      applyRules(kIfd0Rules, record, e);
-    }
-  }
+// Calls visit(entry) for the data index of each entry of the directory whose
+// count field is at `start`, in directory order. The count, the entries and
+// the 4-byte link to the next directory must all lie in the data; false, and
+// no entry visited, when they do not.
+template <typename Visit>
+bool forEachEntry(const ByteReader& r, std::uint64_t start, Visit visit) {
+  std::uint64_t n = r.u16(start);
+  if (!r.fits(start, 2 + kEntrySize * n + 4)) return false;
+  for (std::uint64_t k = 0; k < n; ++k) visit(start + 2 + kEntrySize * k);
   return true;
 }
 
 // A sub-directory is present when at least four bytes lie at its start.
 bool directoryPresent(const ByteReader& r, std::uint64_t start) { return r.fits(start, 4); }
 
-// Reads the Exif sub-IFD. Returns false when its count, entries and link do
-// not fit in the data.
-bool walkExifIfd(ByteReader& r, std::uint64_t start, EXIFInfo& record) {
-  if (!directoryPresent(r, start)) return true;
-  std::uint64_t m = r.u16(start);
-  if (!tableFits(r, start, m)) return false;
-  for (std::uint64_t k = 0; k < m && !r.starved(); ++k) {
-    applyRules(kExifRules, record, parseIFEntry(r, start + 2 + kEntrySize * k));
-  }
-  return true;
+// IFD0, whose count field is at data index ifd0 (already known to lie in the
+// data). Pointers late in IFD0 count as much as early ones.
+bool walkIfd0(const ByteReader& r, std::uint64_t ifd0, Walk& walk) {
+  walk.exifStart = walk.gpsStart = r.length();
+  RowFinder rows(kIfd0Rules);
+  return forEachEntry(r, ifd0, [&](std::uint64_t entry) { applyRow(rows, r, entry, walk); });
+}
+
+bool walkExifIfd(const ByteReader& r, Walk& walk) {
+  if (!directoryPresent(r, walk.exifStart)) return true;
+  RowFinder rows(kExifRules);
+  return forEachEntry(r, walk.exifStart, [&](std::uint64_t entry) { applyRow(rows, r, entry, walk); });
 }
 
 // The record's fields for latitude or longitude, and the reference letter
@@ -213,7 +248,7 @@ void applyCoordinateRef(const Coordinate& c, std::uint8_t byte) {
 // Three RATIONALs (degrees, minutes, seconds) behind the offset; the value
 // entry applies the reference already stored. The grouping of the sum is part
 // of the result's last bit.
-void applyCoordinate(ByteReader& r, const Coordinate& c, std::uint16_t type, std::uint32_t count,
+void applyCoordinate(const ByteReader& r, const Coordinate& c, std::uint16_t type, std::uint32_t count,
                      std::uint64_t at) {
   if (type != kRational || count != 3 || !r.fits(at, 24)) return;
   c.degrees = rationalAt(r, at);
@@ -223,11 +258,12 @@ void applyCoordinate(ByteReader& r, const Coordinate& c, std::uint16_t type, std
   if (c.ref == c.negative) c.decimal = -c.decimal;
 }
 
-// One GPS entry. A reference entry negates the value already stored and a
-// value entry applies the reference already stored, so either order of the
-// pair gives the same sign.
-void applyGpsEntry(ByteReader& r, std::uint64_t entry, EXIFInfo& x) {
+// One GPS entry, decoded in place. A reference entry negates the value
+// already stored and a value entry applies the reference already stored, so
+// either order of the pair gives the same sign.
+void applyGpsEntry(const ByteReader& r, std::uint64_t entry, EXIFInfo& x) {
   std::uint16_t tag = r.u16(entry);
+  if (tag == 0 || tag > 6) return;
   std::uint16_t type = r.u16(entry + 2);
   std::uint32_t count = r.u32(entry + 4);
   std::uint64_t value = r.u32(entry + 8) + kTiffStart;
@@ -250,20 +286,12 @@ void applyGpsEntry(ByteReader& r, std::uint64_t entry, EXIFInfo& x) {
       x.GPSAltitudeValue = rationalAt(r, value);
       if (x.GPSAltitudeRef == 1) x.GPSAltitudeValue = -x.GPSAltitudeValue;
       break;
-    default:
-      break;
   }
 }
 
-// Reads the GPS IFD. Returns false when its count, entries and link do not fit.
-bool walkGpsIfd(ByteReader& r, std::uint64_t start, EXIFInfo& record) {
-  if (!directoryPresent(r, start)) return true;
-  std::uint64_t n = r.u16(start);
-  if (!tableFits(r, start, n)) return false;
-  for (std::uint64_t k = 0; k < n && !r.starved(); ++k) {
-    applyGpsEntry(r, start + 2 + kEntrySize * k, record);
-  }
-  return true;
+bool walkGpsIfd(const ByteReader& r, Walk& walk) {
+  if (!directoryPresent(r, walk.gpsStart)) return true;
+  return forEachEntry(r, walk.gpsStart, [&](std::uint64_t entry) { applyGpsEntry(r, entry, walk.record); });
 }
 
 // Checks the signature and the TIFF header, then walks the directories.
@@ -282,97 +310,38 @@ int parseExifData(ByteReader& r, EXIFInfo& record) {
   std::uint64_t ifd0 = r.u32(10) + kTiffStart;
   if (!r.fits(ifd0, 2)) return EXIF_ERR_CORRUPT;
 
-  SubIfdStarts starts{};
-  if (!walkIfd0(r, ifd0, record, starts)) return EXIF_ERR_CORRUPT;
-  if (!walkExifIfd(r, starts.exif, record)) return EXIF_ERR_CORRUPT;
-  if (!walkGpsIfd(r, starts.gps, record)) return EXIF_ERR_CORRUPT;
+  Walk walk{record, 0, 0};
+  if (!walkIfd0(r, ifd0, walk)) return EXIF_ERR_CORRUPT;
+  if (!walkExifIfd(r, walk)) return EXIF_ERR_CORRUPT;
+  if (!walkGpsIfd(r, walk)) return EXIF_ERR_CORRUPT;
   return EXIF_OK;
 }
 
 constexpr std::uint32_t kMinApp1Length = 16;
 
 // The JPEG level: start-of-image, then the first FF E1 pair wherever it lies,
-// and the APP1 length in front of the Exif data. `starved` is set when the
-// outcome depended on bytes that were not loaded.
-int parseJpeg(const unsigned char* data, std::uint32_t loaded, std::uint32_t length, EXIFInfo& record,
-              bool& starved) {
-  starved = false;
-  // With nothing loaded yet the pointer is never used, and may be null.
-  if ((data == nullptr && loaded > 0) || length < 4) return EXIF_ERR_NOT_FOUND;
-  ByteReader jpeg(data, length, loaded);
-  std::uint8_t soi0 = jpeg.u8(0);
-  std::uint8_t soi1 = jpeg.u8(1);
-  if (jpeg.starved()) {
-    starved = true;
-    return EXIF_ERR_NOT_FOUND;
-  }
-  if (soi0 != 0xFF || soi1 != 0xD8) return EXIF_ERR_NOT_JPEG;
+// and the APP1 length in front of the Exif data.
+int parseJpeg(ByteReader& jpeg, EXIFInfo& record) {
+  if (jpeg.length() < 4) return EXIF_ERR_NOT_FOUND;
+  if (jpeg.u8(0) != 0xFF || jpeg.u8(1) != 0xD8) return EXIF_ERR_NOT_JPEG;
   record.clear();
 
   std::uint64_t marker = jpeg.findPair(0xFF, 0xE1);
-  int status = EXIF_ERR_NOT_FOUND;
-  if (jpeg.fits(marker, 4)) {
-    std::uint64_t segmentLength = jpeg.u16(marker + 2);  // big-endian, counts its own two bytes
-    if (!jpeg.fits(marker + 2, segmentLength) || segmentLength < kMinApp1Length) {
-      status = EXIF_ERR_CORRUPT;
-    } else {
-      ByteReader exif = jpeg.from(static_cast<std::uint32_t>(marker + 4));
-      status = parseExifData(exif, record);
-      starved = exif.starved();
-    }
-  }
-  starved = starved || jpeg.starved();
-  return status;
+  if (!jpeg.fits(marker, 4)) return EXIF_ERR_NOT_FOUND;
+  std::uint64_t segmentLength = jpeg.u16(marker + 2);  // big-endian, counts its own two bytes
+  if (!jpeg.fits(marker + 2, segmentLength) || segmentLength < kMinApp1Length) return EXIF_ERR_CORRUPT;
+  ByteReader exif = jpeg.from(static_cast<std::uint32_t>(marker + 4));
+  return parseExifData(exif, record);
 }
 
 }  // namespace
 
-EXIFInfo::EXIFInfo() { clear(); }
-
-EXIFInfo::~EXIFInfo() = default;
-
-void EXIFInfo::clear() {
-  ByteOrder = 0;
-  ImageDescription.clear();
-  Make.clear();
-  Model.clear();
-  Orientation = 0;
-  BitsPerSample = 0;
-  Software.clear();
-  DateTime.clear();
-  DateTimeOriginal.clear();
-  DateTimeDigitized.clear();
-  SubSecTimeOriginal.clear();
-  Copyright.clear();
-  ExposureTime = 0.0;
-  FNumber = 0.0;
-  ISOSpeedRatings = 0;
-  ShutterSpeedValue = 0.0;
-  ExposureBiasValue = 0.0;
-  SubjectDistance = 0.0;
-  FocalLength = 0.0;
-  FocalLengthIn35mmFilm = 0;
-  Flash = 0;
-  MeteringMode = 0;
-  PixelXDimension = 0;
-  PixelYDimension = 0;
-  GPSLatitudeDecimal = 0.0;
-  GPSLongitudeDecimal = 0.0;
-  GPSAltitudeValue = 0.0;
-  GPSAltitudeRef = 0;
-  GPSLatitudeDegrees = 0.0;
-  GPSLatitudeMinutes = 0.0;
-  GPSLatitudeSeconds = 0.0;
-  GPSLatitudeRef = 0;
-  GPSLongitudeDegrees = 0.0;
-  GPSLongitudeMinutes = 0.0;
-  GPSLongitudeSeconds = 0.0;
-  GPSLongitudeRef = 0;
-}
+void EXIFInfo::clear() { *this = EXIFInfo(); }
 
 int EXIFInfo::parseFrom(const unsigned char* data, unsigned length) {
-  bool starved = false;
-  return parseJpeg(data, length, length, *this, starved);
+  int status = EXIF_ERR_NOT_FOUND;
+  parsePrefix(data, length, length, status);
+  return status;
 }
 
 int EXIFInfo::parseFrom(const std::string& data) {
@@ -381,14 +350,21 @@ int EXIFInfo::parseFrom(const std::string& data) {
 
 int EXIFInfo::parseFromEXIFSegment(const unsigned char* data, unsigned length) {
   if (data == nullptr) return EXIF_ERR_NOT_FOUND;
-  ByteReader exif(data, length, length);
+  LoadedBytes bytes{data, length};
+  ByteReader exif(bytes, length);
   return parseExifData(exif, *this);
 }
 
 bool EXIFInfo::parsePrefix(const unsigned char* data, unsigned loaded, unsigned length, int& status) {
-  bool starved = false;
-  int result = parseJpeg(data, loaded, length, *this, starved);
-  if (starved) return false;
+  // With nothing loaded the pointer is never used, and may be null.
+  if (data == nullptr && loaded > 0) {
+    status = EXIF_ERR_NOT_FOUND;
+    return true;
+  }
+  LoadedBytes bytes{data, std::min(loaded, length)};
+  ByteReader jpeg(bytes, length);
+  int result = parseJpeg(jpeg, *this);
+  if (bytes.wantedMore) return false;
   status = result;
   return true;
 }

@@ -31,9 +31,14 @@ inline constexpr int EXIF_ERR_CORRUPT = 1985;
 class EXIFInfo {
  public:
   /// Makes a cleared record.
-  EXIFInfo();
+  EXIFInfo() = default;
   /// Releases the strings.
-  ~EXIFInfo();
+  ~EXIFInfo() = default;
+  /// A record copies and moves as the plain value it is.
+  EXIFInfo(const EXIFInfo&) = default;
+  EXIFInfo(EXIFInfo&&) noexcept = default;
+  EXIFInfo& operator=(const EXIFInfo&) = default;
+  EXIFInfo& operator=(EXIFInfo&&) noexcept = default;
 
   /// Empties every string and sets every number, flag and character to 0.
   void clear();
@@ -57,7 +62,7 @@ class EXIFInfo {
   bool parsePrefix(const unsigned char* data, unsigned loaded, unsigned length, int& status);
 
   /// TIFF byte order: 1 for "II" (little-endian), 0 for "MM" (big-endian).
-  std::uint8_t ByteOrder;
+  std::uint8_t ByteOrder = 0;
   /// IFD0 0x010E: description of the image.
   std::string ImageDescription;
   /// IFD0 0x010F: camera maker.
@@ -65,9 +70,9 @@ class EXIFInfo {
   /// IFD0 0x0110: camera model.
   std::string Model;
   /// IFD0 0x0112: orientation, 1 to 8.
-  std::uint16_t Orientation;
+  std::uint16_t Orientation = 0;
   /// IFD0 0x0102: bits per sample (the first two bytes of the value field).
-  std::uint16_t BitsPerSample;
+  std::uint16_t BitsPerSample = 0;
   /// IFD0 0x0131: software that wrote the image.
   std::string Software;
   /// IFD0 0x0132: date and time the file was last changed, "YYYY:MM:DD HH:MM:SS".
@@ -81,53 +86,53 @@ class EXIFInfo {
   /// IFD0 0x8298: copyright notice.
   std::string Copyright;
   /// Exif 0x829A: exposure time in seconds.
-  double ExposureTime;
+  double ExposureTime = 0.0;
   /// Exif 0x829D: f-number.
-  double FNumber;
+  double FNumber = 0.0;
   /// Exif 0x8827: ISO speed.
-  std::uint16_t ISOSpeedRatings;
+  std::uint16_t ISOSpeedRatings = 0;
   /// Exif 0x9201: shutter speed (APEX), unsigned RATIONAL entries only.
-  double ShutterSpeedValue;
+  double ShutterSpeedValue = 0.0;
   /// Exif 0x9204: exposure bias (APEX), unsigned RATIONAL entries only.
-  double ExposureBiasValue;
+  double ExposureBiasValue = 0.0;
   /// Exif 0x9206: subject distance in metres.
-  double SubjectDistance;
+  double SubjectDistance = 0.0;
   /// Exif 0x920A: focal length in millimetres.
-  double FocalLength;
+  double FocalLength = 0.0;
   /// Exif 0xA405: focal length for a 35 mm film camera.
-  std::uint16_t FocalLengthIn35mmFilm;
+  std::uint16_t FocalLengthIn35mmFilm = 0;
   /// Exif 0x9209: 1 when any byte of the Flash value field is non-zero, else 0.
-  std::uint8_t Flash;
+  std::uint8_t Flash = 0;
   /// Exif 0x9207: metering mode.
-  std::uint16_t MeteringMode;
+  std::uint16_t MeteringMode = 0;
   /// Exif 0xA002: image width in pixels.
-  std::uint32_t PixelXDimension;
+  std::uint32_t PixelXDimension = 0;
   /// Exif 0xA003: image height in pixels.
-  std::uint32_t PixelYDimension;
+  std::uint32_t PixelYDimension = 0;
   /// GPS 1 and 2: latitude in decimal degrees, negative for south.
-  double GPSLatitudeDecimal;
+  double GPSLatitudeDecimal = 0.0;
   /// GPS 3 and 4: longitude in decimal degrees, negative for west.
-  double GPSLongitudeDecimal;
+  double GPSLongitudeDecimal = 0.0;
   /// GPS 5 and 6: altitude in metres, negative below sea level.
-  double GPSAltitudeValue;
+  double GPSAltitudeValue = 0.0;
   /// GPS 5: altitude reference byte as stored (1: below sea level).
-  std::uint8_t GPSAltitudeRef;
+  std::uint8_t GPSAltitudeRef = 0;
   /// GPS 2: degrees of latitude.
-  double GPSLatitudeDegrees;
+  double GPSLatitudeDegrees = 0.0;
   /// GPS 2: minutes of latitude.
-  double GPSLatitudeMinutes;
+  double GPSLatitudeMinutes = 0.0;
   /// GPS 2: seconds of latitude.
-  double GPSLatitudeSeconds;
+  double GPSLatitudeSeconds = 0.0;
   /// GPS 1: latitude reference as stored ('N' or 'S').
-  char GPSLatitudeRef;
+  char GPSLatitudeRef = 0;
   /// GPS 4: degrees of longitude.
-  double GPSLongitudeDegrees;
+  double GPSLongitudeDegrees = 0.0;
   /// GPS 4: minutes of longitude.
-  double GPSLongitudeMinutes;
+  double GPSLongitudeMinutes = 0.0;
   /// GPS 4: seconds of longitude.
-  double GPSLongitudeSeconds;
+  double GPSLongitudeSeconds = 0.0;
   /// GPS 3: longitude reference as stored ('E' or 'W').
-  char GPSLongitudeRef;
+  char GPSLongitudeRef = 0;
 };
 
 #endif
