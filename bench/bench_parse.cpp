@@ -1,10 +1,11 @@
 // parseFrom on typical camera headers, and on a 300000-byte buffer without an
 // APP1 marker; where libexif and exiv2 are built in, the same bytes parsed by
 // them, as the figure to beat. The camera headers are taken from the real
-// files of ../shared/corpus when it is there, else built with the project's
-// Exif builder.
+// files of the corpus (PHOTONYM_CORPUS_DIR) when it is there, else built with
+// the project's Exif builder.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -27,6 +28,8 @@ using exiftest::Bytes;
 Bytes header(const char* corpusFile, std::size_t length, bool little, bool gps) {
   std::filesystem::path path = std::filesystem::path(PHOTONYM_CORPUS_DIR) / corpusFile;
   if (std::filesystem::exists(path)) return exiftest::readAll(path.string()).substr(0, length);
+  std::fprintf(stderr, "no %s (configure with -DPHOTONYM_CORPUS_DIR=<folder>): a built header stands in\n",
+               path.c_str());
   return exiftest::jpeg(exiftest::sampleCamera(little, gps).data());
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times photonym against a bare read floor and against the Exif tools that are
 # installed (exiftool, exiv2, jhead), doing the same job on N camera-like
-# files: a real camera file with its Exif header, then a sparse hole up to
-# 3 MB.
+# files: a real camera file with its Exif header (from the build's
+# PHOTONYM_CORPUS_DIR, else an example photo), then a sparse hole up to 3 MB.
 #
 #   bench/compare.sh [N [ROUNDS]]      (defaults: 5000 files, 5 rounds)
 #
@@ -25,9 +25,19 @@ import os, shutil, statistics, subprocess, sys, tempfile
 top, build, n, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 SIZE = 3 * 1024 * 1024
 
+def corpus_dir():
+    """The build's PHOTONYM_CORPUS_DIR."""
+    try:
+        for line in open(os.path.join(build, "CMakeCache.txt")):
+            if line.startswith("PHOTONYM_CORPUS_DIR:"):
+                return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return ""
+
 def camera_file():
     """A real camera file (from the corpus when it is there) and its date."""
-    real = os.path.join(top, "..", "shared", "corpus", "exif-samples", "jpg", "Canon_40D.jpg")
+    real = os.path.join(corpus_dir(), "exif-samples", "jpg", "Canon_40D.jpg")
     if os.path.exists(real):
         return open(real, "rb").read(), b"2008:05:30 15:56:01"
     return open(os.path.join(top, "examples", "IMG_0042.JPG"), "rb").read(), b"2013:05:12 14:22:33"

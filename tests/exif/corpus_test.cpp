@@ -14,19 +14,15 @@
 #include <vector>
 
 #include "exif.h"
+#include "exif_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kCorpus = PHOTONYM_CORPUS_DIR;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+const std::string kNoCorpus = "no corpus (expected.tsv and its files) at " + kCorpus.string() +
+                              "; configure with -DPHOTONYM_CORPUS_DIR=<folder> to run the corpus tests";
 
 std::vector<std::string> splitTabs(const std::string& line) {
   std::vector<std::string> cells;
@@ -152,7 +148,7 @@ std::string differences(const EXIFInfo& x, const std::map<std::string, std::stri
 }
 
 TEST(Corpus, AgreesWithTheReferenceReadings) {
-  if (!fs::exists(kCorpus / "expected.tsv")) GTEST_SKIP() << "no corpus at " << kCorpus;
+  if (!fs::exists(kCorpus / "expected.tsv")) GTEST_SKIP() << kNoCorpus;
   int agree = 0, byDesign = 0, outOfReach = 0;
   std::string failures;
   for (const auto& row : readExpected()) {
@@ -163,7 +159,7 @@ TEST(Corpus, AgreesWithTheReferenceReadings) {
       continue;
     }
     EXIFInfo info;
-    std::string bytes = readFile(kCorpus / name);
+    std::string bytes = exiftest::readAll(kCorpus / name);
     int status = info.parseFrom(bytes);
     std::string diff = status == EXIF_OK ? differences(info, row) : "  status " + std::to_string(status) + "\n";
     bool known = kKnownDifferences.count(name) != 0;
@@ -183,11 +179,11 @@ TEST(Corpus, AgreesWithTheReferenceReadings) {
 }
 
 TEST(Corpus, EveryFileGivesAStatusCode) {
-  if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+  if (!fs::exists(kCorpus)) GTEST_SKIP() << kNoCorpus;
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
     if (!entry.is_regular_file()) continue;
-    std::string bytes = readFile(entry.path());
+    std::string bytes = exiftest::readAll(entry.path());
     EXIFInfo info;
     int status = info.parseFrom(bytes);
     EXPECT_TRUE(status == EXIF_OK || (status >= EXIF_ERR_NOT_JPEG && status <= EXIF_ERR_CORRUPT))
