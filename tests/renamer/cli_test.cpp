@@ -30,7 +30,7 @@ const std::string kHelp =
     "-h this help\n"
     "-p just print timestamps, do not change anything\n"
     "\n"
-    "This is photonym version: 1.1\n";
+    "This is photonym version: " PHOTONYM_VERSION "\n";
 
 const std::string kBadOption = "ERROR: No such option. -h for help.\n";
 
