@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <sstream>
 #include <string>
 
 #include "exif.h"
 #include "exif_builder.h"
+#include "record_compare.h"
+#include "test_names.h"
 
 namespace {
 
@@ -29,34 +33,12 @@ class Directory : public ::testing::TestWithParam<bool> {
   EXIFInfo info;
 };
 
-INSTANTIATE_TEST_SUITE_P(ByteOrder, Directory, ::testing::Values(true, false),
-                         [](const auto& p) { return p.param ? "II" : "MM"; });
+INSTANTIATE_TEST_SUITE_P(ByteOrder, Directory, ::testing::Values(true, false), exiftest::ByteOrderName());
 
+// The sample camera gives every field of IFD0's and the Exif sub-IFD's tables
+// a value of its own (the GPS fields: Gps.StoresDegreesMinutesSecondsAndReferences).
 TEST_P(Directory, ReadsEveryTableField) {
-  exif.ifd0.shortValue(0x0102, 8)
-      .ascii(0x010E, "A description")
-      .ascii(0x010F, "Canon")
-      .ascii(0x0110, "Canon EOS 40D")
-      .shortValue(0x0112, 6)
-      .ascii(0x0131, "Firmware 1.0")
-      .ascii(0x0132, "2008:07:31 10:38:11")
-      .ascii(0x8298, "(c) someone");
-  exif.exifIfd()
-      .rational(0x829A, 1, 160)
-      .rational(0x829D, 71, 10)
-      .shortValue(0x8827, 400)
-      .ascii(0x9003, "2008:05:30 15:56:01")
-      .ascii(0x9004, "2008:05:30 15:56:02")
-      .rational(0x9201, 470, 100)
-      .rational(0x9204, 1, 3)
-      .rational(0x9206, 250, 100)
-      .shortValue(0x9207, 5)
-      .shortValue(0x9209, 0x0010)
-      .rational(0x920A, 135, 1)
-      .ascii(0x9291, "00")
-      .longValue(0xA002, 3888)
-      .shortValue(0xA003, 2592)
-      .shortValue(0xA405, 216);
+  exif = exiftest::sampleCamera(little(), false);
   ASSERT_EQ(parseJpeg(info, exif), EXIF_OK);
   EXPECT_EQ(info.ByteOrder, little() ? 1 : 0);
   EXPECT_EQ(info.BitsPerSample, 8);
@@ -90,31 +72,74 @@ TEST_P(Directory, EmptyIfd0SetsNothing) {
   EXPECT_EQ(info.ByteOrder, little() ? 1 : 0);
 }
 
-// IFD0 must hold its count, its entries and the 4-byte link to the next
-// directory; the link may end on the last byte of the data.
-TEST_P(Directory, Ifd0FitsExactlyOrIsCorrupt) {
-  exif.ifd0.shortValue(0x0112, 3).shortValue(0x0102, 8);
-  Bytes data = exif.data();
-  ASSERT_EQ(data.size(), 6u + 8 + 2 + 24 + 4);
-  ASSERT_EQ(parseData(info, data), EXIF_OK);
-  EXPECT_EQ(info.Orientation, 3);
+// A structure that ends on the last byte of the data is read; with that byte
+// cut off it does not fit. Each case is built so that its structure ends the
+// data, and names the field that tells which happened.
+struct FitCase {
+  const char* name;
+  std::function<void(Exif&)> build;
+  std::function<std::string(const EXIFInfo&)> field;
+  int wholeStatus;
+  std::string whole;  // the field with every byte
+  int cutStatus;
+  std::string cut;    // the field with the last byte cut off
+};
 
-  EXIFInfo shortInfo;
-  EXPECT_EQ(parseData(shortInfo, data.substr(0, data.size() - 1)), EXIF_ERR_CORRUPT);
-  EXPECT_EQ(shortInfo.Orientation, 0) << "nothing is stored from an IFD0 that does not fit";
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class FitsExactly : public ::testing::TestWithParam<std::tuple<bool, FitCase>> {};
+
+TEST_P(FitsExactly, OrNotAtAllWithOneByteLess) {
+  auto [little, c] = GetParam();
+  Exif exif(little);
+  c.build(exif);
+  Bytes data = exif.data();
+  EXIFInfo whole, cut;
+  EXPECT_EQ(parseData(whole, data), c.wholeStatus);
+  EXPECT_EQ(c.field(whole), c.whole);
+  EXPECT_EQ(parseData(cut, data.substr(0, data.size() - 1)), c.cutStatus);
+  EXPECT_EQ(c.field(cut), c.cut);
 }
 
-// An ASCII value of more than four bytes may end on the last byte of the data.
-TEST_P(Directory, TextEndingAtTheEndOfTheDataIsRead) {
-  exif.ifd0.ascii(0x010F, "Leic");  // count 5, stored after IFD0, at the very end
-  Bytes data = exif.data();
-  ASSERT_EQ(parseData(info, data), EXIF_OK);
-  EXPECT_EQ(info.Make, Bytes("Leic\0", 5));
-
-  EXIFInfo shortInfo;
-  ASSERT_EQ(parseData(shortInfo, data.substr(0, data.size() - 1)), EXIF_OK);
-  EXPECT_EQ(shortInfo.Make, "");
+std::string number(double v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitsExactly,
+    ::testing::Combine(
+        ::testing::Values(true, false),
+        ::testing::Values(
+            // IFD0's count, entries and 4-byte link; nothing is stored from an
+            // IFD0 that does not fit.
+            FitCase{"Ifd0Link", [](Exif& e) { e.ifd0.shortValue(0x0112, 3).shortValue(0x0102, 8); },
+                    [](const EXIFInfo& x) { return std::to_string(x.Orientation); }, EXIF_OK, "3",
+                    EXIF_ERR_CORRUPT, "0"},
+            // An ASCII value of five bytes, stored after IFD0.
+            FitCase{"Text", [](Exif& e) { e.ifd0.ascii(0x010F, "Leic"); },
+                    [](const EXIFInfo& x) { return x.Make; }, EXIF_OK, Bytes("Leic\0", 5), EXIF_OK, ""},
+            // A RATIONAL out of the data yields 0.0, not what an earlier entry left.
+            FitCase{"Rational", [](Exif& e) { e.exifIfd().rational(0x829D, 28, 10).rational(0x829D, 56, 10); },
+                    [](const EXIFInfo& x) { return number(x.FNumber); }, EXIF_OK, "5.6", EXIF_OK, "0"},
+            // The GPS IFD's link: a GPS table that does not fit fails the whole
+            // parse, though the date was read; the GPS fields stay untouched.
+            FitCase{"GpsLink",
+                    [](Exif& e) {
+                      e.exifIfd().ascii(0x9003, "2010:01:01 00:00:00");
+                      e.gpsIfd().byte(1, 'S').byte(3, 'W');
+                    },
+                    [](const EXIFInfo& x) {
+                      return x.DateTimeOriginal.substr(0, 4) + std::string(1, x.GPSLatitudeRef ? x.GPSLatitudeRef : '-') +
+                             std::string(1, x.GPSLongitudeRef ? x.GPSLongitudeRef : '-');
+                    },
+                    EXIF_OK, "2010SW", EXIF_ERR_CORRUPT, "2010--"},
+            // Three GPS rationals, the last of which ends the data.
+            FitCase{"GpsRationals", [](Exif& e) { e.gpsIfd().rationals(2, {{1, 1}, {2, 1}, {3, 1}}); },
+                    [](const EXIFInfo& x) { return number(x.GPSLatitudeDegrees) + " " + number(x.GPSLatitudeDecimal); },
+                    EXIF_OK, "1 1.03417", EXIF_OK, "0 0"})),
+    exiftest::CaseAndByteOrderName());
 
 struct TextCase {
   const char* name;
@@ -148,9 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
             TextCase{"OffsetThatWouldWrapToTheStart", {0x010F, ASCII, 5, {}, Bytes("\xFA\xFF\xFF\xFF", 4)}, ""},
             TextCase{"OffsetLargest", {0x010F, ASCII, 5, {}, Bytes("\xFF\xFF\xFF\xFF", 4)}, ""},
             TextCase{"NotAscii", {0x010F, UNDEFINED, 4, {}, Bytes("abcd")}, ""})),
-    [](const auto& p) {
-      return std::string(std::get<1>(p.param).name) + (std::get<0>(p.param) ? "II" : "MM");
-    });
+    exiftest::CaseAndByteOrderName());
 
 TEST_P(Directory, ShortIsTheFirstTwoBytesOfTheValueField) {
   exif.ifd0.fieldBytes(0x0112, SHORT, 1, Bytes("\x01\x02\x03\x04", 4))
@@ -187,22 +210,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Rational,
                                                               RationalCase{"Half", 1, 2, 0.5},
                                                               RationalCase{"LargestBoth", 4294967295u,
                                                                            4294967295u, 1.0})),
-                         [](const auto& p) {
-                           return std::string(std::get<1>(p.param).name) + (std::get<0>(p.param) ? "II" : "MM");
-                         });
+                         exiftest::CaseAndByteOrderName());
 
-// A RATIONAL may end on the last byte of the data; with one byte less, or an
-// offset near 2^32, it yields 0.0 and not what an earlier entry left.
-TEST_P(Directory, RationalOutOfTheDataYieldsZero) {
-  exif.exifIfd().rational(0x829D, 28, 10).rational(0x829D, 56, 10);
-  Bytes data = exif.data();
-  ASSERT_EQ(parseData(info, data), EXIF_OK);
-  EXPECT_EQ(info.FNumber, 5.6);
-
-  EXIFInfo shortInfo;
-  ASSERT_EQ(parseData(shortInfo, data.substr(0, data.size() - 1)), EXIF_OK);
-  EXPECT_EQ(shortInfo.FNumber, 0.0);
-
+// A RATIONAL whose offset lies near 2^32 yields 0.0, and not what an earlier
+// entry or the record held.
+TEST_P(Directory, RationalFarOutOfTheDataYieldsZero) {
   Exif far(little());
   far.exifIfd().rational(0x829A, 1, 4).raw(0x829A, RATIONAL, 1, 0xFFFFFFF8u).raw(0x829D, RATIONAL, 1, 0xFFFFFFFFu);
   EXIFInfo farInfo;
@@ -292,24 +304,28 @@ TEST_P(Directory, ExifPointerOfAnyHandledType) {
   }
 }
 
-// An Exif directory start of L-3 or beyond is absent; at L-4 its count is read
-// and its table can never fit.
-TEST_P(Directory, ExifPointerNearTheEnd) {
-  for (std::uint32_t back : {1u, 2u, 3u, 4u}) {
-    Exif e(little());
-    e.ifd0.ascii(0x010F, "ab").raw(0x8769, LONG, 1, 0);
-    std::uint32_t length = static_cast<std::uint32_t>(e.data().size()) + 8;
-    e.ifd0 = Ifd(little());
-    e.ifd0.ascii(0x010F, "ab").raw(0x8769, LONG, 1, length - back - 6);
-    Bytes data = e.data() + Bytes(8, '\0');
+// A sub-directory that starts at L-3 or beyond is absent; at L-4 its count is
+// read and its table can never fit. The same holds for the Exif and the GPS
+// pointer, and IFD0's fields stay either way; a pointer near 2^32 does not
+// wrap around to a small data index.
+TEST_P(Directory, PointerNearTheEnd) {
+  for (std::uint16_t pointer : {std::uint16_t{0x8769}, std::uint16_t{0x8825}}) {
+    for (std::uint32_t back : {1u, 2u, 3u, 4u}) {
+      Exif e(little());
+      e.ifd0.ascii(0x010F, "ab").raw(pointer, LONG, 1, 0);
+      std::uint32_t length = static_cast<std::uint32_t>(e.data().size()) + 8;
+      e.ifd0 = Ifd(little());
+      e.ifd0.ascii(0x010F, "ab").raw(pointer, LONG, 1, length - back - 6);
+      Bytes data = e.data() + Bytes(8, '\0');
+      EXIFInfo r;
+      EXPECT_EQ(parseData(r, data), back == 4 ? EXIF_ERR_CORRUPT : EXIF_OK) << pointer << " " << back;
+      EXPECT_EQ(r.Make, Bytes("ab\0", 3)) << "IFD0 fields stay";
+    }
+    Exif far(little());
+    far.ifd0.raw(pointer, LONG, 1, 0xFFFFFFFEu);
     EXIFInfo r;
-    EXPECT_EQ(parseData(r, data), back == 4 ? EXIF_ERR_CORRUPT : EXIF_OK) << back;
-    EXPECT_EQ(r.Make, Bytes("ab\0", 3)) << "IFD0 fields stay";
+    EXPECT_EQ(parseJpeg(r, far), EXIF_OK) << pointer;
   }
-  Exif far(little());
-  far.ifd0.raw(0x8769, LONG, 1, 0xFFFFFFFEu);
-  EXIFInfo r;
-  EXPECT_EQ(parseJpeg(r, far), EXIF_OK);
 }
 
 // A sub-IFD whose table does not fit ends the parse; IFD0 stays, GPS is not read.

@@ -9,6 +9,8 @@
 
 #include "exif.h"
 #include "exif_builder.h"
+#include "record_compare.h"
+#include "test_names.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ int parseData(EXIFInfo& info, const Bytes& data) {
 // One GPS entry, written by the builder: a reference letter, a coordinate of
 // three rationals, or an altitude.
 struct GpsEntry {
-  enum Kind { Ref, Coordinate, CoordinateOfType, Altitude, AltitudeRef } kind;
+  enum Kind { Ref, Coordinate, Altitude, AltitudeRef } kind;
   std::uint16_t tag;
   std::uint32_t a = 0;  // reference byte, or the count of the coordinate
   std::uint16_t type = RATIONAL;
@@ -42,8 +44,7 @@ void addEntry(Ifd& gps, const GpsEntry& e) {
     case GpsEntry::Ref:
       gps.fieldBytes(e.tag, ASCII, 2, Bytes(1, static_cast<char>(e.a)));
       break;
-    case GpsEntry::Coordinate:
-    case GpsEntry::CoordinateOfType: {
+    case GpsEntry::Coordinate: {
       std::vector<std::pair<std::uint32_t, std::uint32_t>> dms = {{10, 1}, {1, 1}, {12, 1}, {5, 1}};
       dms.resize(e.a);
       gps.rationals(e.tag, dms, e.type);
@@ -121,15 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
             SignCase{"AltitudeOfTwoValuesUsesTheFirst", {altitude(2)}, 0.0, 0.0, kAlt},
             SignCase{"AltitudeOfTypeShortPassedOver", {altitude(1, SHORT)}, 0.0, 0.0, 0.0},
             SignCase{"BelowAlone", {altitudeRef(1)}, 0.0, 0.0, -0.0})),
-    [](const auto& p) { return std::string(std::get<1>(p.param).name) + (std::get<0>(p.param) ? "II" : "MM"); });
+    exiftest::CaseAndByteOrderName());
 
 class Gps : public ::testing::TestWithParam<bool> {
  protected:
   bool little() const { return GetParam(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(ByteOrder, Gps, ::testing::Values(true, false),
-                         [](const auto& p) { return p.param ? "II" : "MM"; });
+INSTANTIATE_TEST_SUITE_P(ByteOrder, Gps, ::testing::Values(true, false), exiftest::ByteOrderName());
 
 TEST_P(Gps, StoresDegreesMinutesSecondsAndReferences) {
   Exif exif(little());
@@ -174,33 +174,18 @@ TEST_P(Gps, ReferenceEntryBytesAsStored) {
   EXPECT_EQ(info.GPSLatitudeDecimal, -10.020000000000001);
 }
 
+// Without a GPS pointer the record holds what IFD0 gave and zeros in every
+// other field, however it was filled before.
 TEST_P(Gps, NoPointerLeavesEveryFieldZero) {
   Exif exif(little());
   exif.ifd0.ascii(0x0132, "2001:01:01 00:00:00");
   EXIFInfo info;
-  info.GPSLatitudeDecimal = 5;
-  info.GPSAltitudeRef = 1;
+  ASSERT_EQ(info.parseFrom(exiftest::jpeg(exiftest::sampleCamera(little(), true).data())), EXIF_OK);
   ASSERT_EQ(info.parseFrom(exiftest::jpeg(exif.data())), EXIF_OK);
-  EXIFInfo cleared;
-  EXPECT_EQ(info.GPSLatitudeDecimal, 0.0);
-  EXPECT_EQ(info.GPSAltitudeRef, 0);
-  EXPECT_EQ(info.GPSLongitudeRef, 0);
-  EXPECT_EQ(info.GPSLongitudeSeconds, 0.0);
-}
-
-// The GPS start may lie anywhere; three bytes before the end it is absent,
-// four before the end its count is read and its table cannot fit.
-TEST_P(Gps, DirectoryStartNearTheEnd) {
-  for (std::uint32_t back : {1u, 3u, 4u}) {
-    Exif e(little());
-    e.ifd0.raw(0x8825, LONG, 1, 0);
-    std::uint32_t length = static_cast<std::uint32_t>(e.data().size()) + 8;
-    e.ifd0 = Ifd(little());
-    e.ifd0.raw(0x8825, LONG, 1, length - back - 6);
-    Bytes data = e.data() + Bytes(8, '\0');
-    EXIFInfo info;
-    EXPECT_EQ(parseData(info, data), back == 4 ? EXIF_ERR_CORRUPT : EXIF_OK) << back;
-  }
+  EXIFInfo want;
+  want.ByteOrder = little() ? 1 : 0;
+  want.DateTime = Bytes("2001:01:01 00:00:00\0", 20);
+  EXPECT_EQ(exiftest::firstDifference(info, want), "");
 }
 
 TEST_P(Gps, EmptyDirectoryThatFitsIsFine) {
@@ -211,25 +196,8 @@ TEST_P(Gps, EmptyDirectoryThatFitsIsFine) {
   EXPECT_EQ(info.GPSLatitudeRef, 0);
 }
 
-// A GPS table that does not fit fails the whole parse, although the date was
-// read; the GPS fields stay untouched.
-TEST_P(Gps, TableThatDoesNotFitIsCorrupt) {
-  Exif exif(little());
-  exif.exifIfd().ascii(0x9003, "2010:01:01 00:00:00");
-  exif.gpsIfd().byte(1, 'S').byte(3, 'W');
-  Bytes data = exif.data();
-  Bytes cut = data.substr(0, data.size() - 1);  // the link of the GPS IFD loses a byte
-  EXIFInfo info;
-  EXPECT_EQ(parseData(info, cut), EXIF_ERR_CORRUPT);
-  EXPECT_EQ(info.DateTimeOriginal, Bytes("2010:01:01 00:00:00\0", 20));
-  EXPECT_EQ(info.GPSLatitudeRef, 0);
-  EXIFInfo whole;
-  EXPECT_EQ(parseData(whole, data), EXIF_OK);
-  EXPECT_EQ(whole.GPSLongitudeRef, 'W');
-}
-
-// Coordinates whose rationals run past the end of the data are passed over,
-// and so are offsets that would wrap around in 32 bits.
+// Coordinates whose offsets would wrap around in 32 bits are passed over.
+// (Rationals that end the data, or miss it by a byte: FitsExactly.)
 TEST_P(Gps, ValuesOutsideTheDataArePassedOver) {
   Exif exif(little());
   exif.gpsIfd()
@@ -243,13 +211,6 @@ TEST_P(Gps, ValuesOutsideTheDataArePassedOver) {
   EXPECT_EQ(info.GPSLatitudeDegrees, 1.0);
   EXPECT_EQ(info.GPSLongitudeDegrees, 0.0);
   EXPECT_EQ(info.GPSAltitudeValue, 0.0);
-
-  // The last rational ends on the last byte of the data; one byte less and the
-  // entry is passed over.
-  EXIFInfo shortInfo;
-  ASSERT_EQ(parseData(shortInfo, data.substr(0, data.size() - 1)), EXIF_OK);
-  EXPECT_EQ(shortInfo.GPSLatitudeDegrees, 0.0);
-  EXPECT_EQ(shortInfo.GPSLatitudeDecimal, 0.0);
 }
 
 }  // namespace

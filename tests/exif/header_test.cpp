@@ -11,8 +11,6 @@ namespace {
 
 using exiftest::Bytes;
 
-int parse(EXIFInfo& info, const Bytes& bytes) { return info.parseFrom(bytes); }
-
 Bytes soi() { return Bytes("\xFF\xD8", 2); }
 
 // Exif data with a sound header and an empty IFD0.
@@ -34,7 +32,7 @@ TEST_P(ParseFromStatus, GivesStatusAndClearsOnlyAfterTheFirstTests) {
   EXIFInfo info;
   info.Make = "earlier";
   info.Orientation = 6;
-  EXPECT_EQ(parse(info, c.bytes), c.status);
+  EXPECT_EQ(info.parseFrom(c.bytes), c.status);
   if (c.cleared) {
     EXPECT_EQ(info.Make, "");
     EXPECT_EQ(info.Orientation, 0);
@@ -82,7 +80,7 @@ TEST(ParseFrom, SmallestSegmentLeavesNoRoomForIfd0Count) {
   Bytes bytes = soi() + Bytes("\xFF\xE1\x00\x10", 4) + header("II", Bytes("\x2A\x00\x08\x00\x00\x00", 6));
   ASSERT_EQ(bytes.size(), 20u);
   EXIFInfo info;
-  EXPECT_EQ(parse(info, bytes), EXIF_ERR_CORRUPT);
+  EXPECT_EQ(info.parseFrom(bytes), EXIF_ERR_CORRUPT);
   EXPECT_EQ(info.ByteOrder, 1);
 }
 

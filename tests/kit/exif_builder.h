@@ -184,28 +184,29 @@ struct Exif {
 
 // A camera's Exif data of the usual shape: IFD0 with the names and the date of
 // change, an Exif sub-IFD with exposure values, dates and a maker note, and
-// optionally a GPS IFD with a position south and west, below sea level.
+// optionally a GPS IFD with a position south and west, below sea level. Every
+// field of the record gets a value of its own, none of them zero.
 inline Exif sampleCamera(bool little, bool gps) {
   Exif exif(little);
   exif.ifd0.shortValue(0x0102, 8)
-      .ascii(0x010E, "description")
+      .ascii(0x010E, "A description")
       .ascii(0x010F, "Canon")
       .ascii(0x0110, "Canon EOS 40D")
       .shortValue(0x0112, 6)
-      .ascii(0x0131, "Firmware 1.0.3")
+      .ascii(0x0131, "Firmware 1.0")
       .ascii(0x0132, "2008:07:31 10:38:11")
-      .ascii(0x8298, "(c)");
+      .ascii(0x8298, "(c) someone");
   exif.exifIfd()
       .rational(0x829A, 1, 160)
       .rational(0x829D, 71, 10)
-      .shortValue(0x8827, 100)
+      .shortValue(0x8827, 400)
       .ascii(0x9003, "2008:05:30 15:56:01")
-      .ascii(0x9004, "2008:05:30 15:56:01")
-      .rational(0x9201, 7, 1)
-      .rational(0x9204, 0, 1)
-      .rational(0x9206, 3, 1)
+      .ascii(0x9004, "2008:05:30 15:56:02")
+      .rational(0x9201, 470, 100)
+      .rational(0x9204, 1, 3)
+      .rational(0x9206, 250, 100)
       .shortValue(0x9207, 5)
-      .shortValue(0x9209, 16)
+      .shortValue(0x9209, 0x0010)
       .rational(0x920A, 135, 1)
       .ascii(0x9291, "00")
       .longValue(0xA002, 3888)

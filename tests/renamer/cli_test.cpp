@@ -102,8 +102,6 @@ TEST(NameTest, OnlyNamesEndingInDotJpgAreOpened) {
   EXPECT_EQ(r.status, 0);
 }
 
-std::string exifWith(const std::string& data) { return exiftest::jpeg(data); }
-
 std::string corruptGps() {
   exiftest::Exif exif(false);
   exif.exifIfd().ascii(0x9003, "2013:05:12 14:22:33");
@@ -146,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"ThreeBytes", "\xFF\xD8\xFF", "IGNORE: no exif information found, %s\n"},
         MessageCase{"NotAJpeg", "GIF89a and more", "IGNORE: data is not a jpg file, %s\n"},
         MessageCase{"NoApp1", "\xFF\xD8\xFF\xD9 nothing", "IGNORE: no exif information found, %s\n"},
-        MessageCase{"ByteOrder", exifWith(std::string("Exif\0\0IM\0*\0\0\0\x08\0\0", 16)),
+        MessageCase{"ByteOrder", exiftest::jpeg(std::string("Exif\0\0IM\0*\0\0\0\x08\0\0", 16)),
                     "IGNORE: unknown byte alignment, %s\n"},
-        MessageCase{"Corrupt", exifWith(std::string("Exif\0\0MM\0*\0\0\0\xFF\0\0", 16)),
+        MessageCase{"Corrupt", exiftest::jpeg(std::string("Exif\0\0MM\0*\0\0\0\xFF\0\0", 16)),
                     "IGNORE: exif data corrupted, %s\n"},
         MessageCase{"CorruptGpsDespiteADate", corruptGps(), "IGNORE: exif data corrupted, %s\n"},
         MessageCase{"NoDate", photo(""), "IGNORE: no date information for %s\n"},

@@ -87,14 +87,10 @@ TEST_P(Hostile, OneLineNothingLost) {
   EXPECT_EQ(contents(box), before);
 }
 
-void file(const Sandbox& b, const std::string& name, const Bytes& bytes, fs::perms mode = fs::perms(0644)) {
-  b.write(name, bytes, mode);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, Hostile,
     ::testing::Values(
-        HostileCase{"Unreadable", [](const Sandbox& b) { file(b, "IMG_0001.jpg", kPhoto, fs::perms(0)); },
+        HostileCase{"Unreadable", [](const Sandbox& b) { b.write("IMG_0001.jpg", kPhoto, fs::perms(0)); },
                     {"IMG_0001.jpg"}, "IGNORE: can not open file IMG_0001.jpg\n", ""},
         HostileCase{"DanglingSymlink",
                     [](const Sandbox& b) { fs::create_symlink("gone.jpg", b.dir() / "IMG_0001.jpg"); },
@@ -103,28 +99,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {"x.jpg"}, "IGNORE: can't read file  x.jpg\n", ""},
         HostileCase{"ReadOnlyDirectory",
                     [](const Sandbox& b) {
-                      file(b, "ro/IMG_0001.jpg", kPhoto);
+                      b.write("ro/IMG_0001.jpg", kPhoto);
                       fs::permissions(b.dir() / "ro", fs::perms(0555));
                     },
                     {"ro/IMG_0001.jpg"}, "ro/IMG_0001.jpg-> ro/2013-05-12_1422-001.jpg\n",
                     "rename error: Permission denied\n"},
-        HostileCase{"Spaces", [](const Sandbox& b) { file(b, "my photo 7.jpg", kPhoto); },
+        HostileCase{"Spaces", [](const Sandbox& b) { b.write("my photo 7.jpg", kPhoto); },
                     {"my photo 7.jpg"}, "my photo 7.jpg-> 2013-05-12_1422-001.jpg\n", ""},
-        HostileCase{"Newline", [](const Sandbox& b) { file(b, "a\nb.jpg", kPhoto); }, {"a\nb.jpg"},
+        HostileCase{"Newline", [](const Sandbox& b) { b.write("a\nb.jpg", kPhoto); }, {"a\nb.jpg"},
                     "a\nb.jpg-> 2013-05-12_1422-001.jpg\n", ""},
-        HostileCase{"LeadingDash", [](const Sandbox& b) { file(b, "-rf.jpg", kPhoto); }, {"--", "-rf.jpg"},
+        HostileCase{"LeadingDash", [](const Sandbox& b) { b.write("-rf.jpg", kPhoto); }, {"--", "-rf.jpg"},
                     "-rf.jpg-> 2013-05-12_1422-001.jpg\n", ""},
-        HostileCase{"NotUtf8", [](const Sandbox& b) { file(b, "\xFF\xFE\x80.jpg", kPhoto); }, {"\xFF\xFE\x80.jpg"},
+        HostileCase{"NotUtf8", [](const Sandbox& b) { b.write("\xFF\xFE\x80.jpg", kPhoto); }, {"\xFF\xFE\x80.jpg"},
                     "\xFF\xFE\x80.jpg-> 2013-05-12_1422-001.jpg\n", ""},
-        HostileCase{"ZeroBytes", [](const Sandbox& b) { file(b, "empty.jpg", ""); }, {"empty.jpg"},
+        HostileCase{"ZeroBytes", [](const Sandbox& b) { b.write("empty.jpg", ""); }, {"empty.jpg"},
                     "IGNORE: no exif information found, empty.jpg\n", ""},
-        HostileCase{"Exactly300000Bytes", [](const Sandbox& b) { file(b, "big.jpg", dateAtTheEnd(300000)); },
+        HostileCase{"Exactly300000Bytes", [](const Sandbox& b) { b.write("big.jpg", dateAtTheEnd(300000)); },
                     {"big.jpg"}, "big.jpg-> 2013-05-12_1422-001.jpg\n", ""},
-        HostileCase{"OneByteOverTheLimit", [](const Sandbox& b) { file(b, "big.jpg", dateAtTheEnd(300001)); },
+        HostileCase{"OneByteOverTheLimit", [](const Sandbox& b) { b.write("big.jpg", dateAtTheEnd(300001)); },
                     {"big.jpg"}, "big.jpg-> 2001-02-03_0405-001.jpg\n", ""},
-        HostileCase{"TruncatedJpeg", [](const Sandbox& b) { file(b, "cut.jpg", truncatedJpeg()); },
+        HostileCase{"TruncatedJpeg", [](const Sandbox& b) { b.write("cut.jpg", truncatedJpeg()); },
                     {"cut.jpg"}, "IGNORE: exif data corrupted, cut.jpg\n", ""},
-        HostileCase{"OffsetsOutsideTheData", [](const Sandbox& b) { file(b, "far.jpg", offsetsOutside()); },
+        HostileCase{"OffsetsOutsideTheData", [](const Sandbox& b) { b.write("far.jpg", offsetsOutside()); },
                     {"far.jpg"}, "IGNORE: no date information for far.jpg\n", ""}),
     [](const auto& p) { return std::string(p.param.name); });
 

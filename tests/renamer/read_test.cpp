@@ -14,6 +14,7 @@
 #include "photonym.h"
 #include "record_compare.h"
 #include "sandbox.h"
+#include "test_names.h"
 
 namespace {
 
@@ -21,9 +22,10 @@ using exiftest::Bytes;
 using exiftest::Ifd;
 using photonymtest::Sandbox;
 
-constexpr std::size_t B1 = kFirstBlock;
-constexpr std::size_t B = kSecondBlock;
-constexpr std::size_t M = kReadLimit;
+// Where the first block and the second end, and the read limit, as file sizes.
+constexpr std::size_t kFirstEnd = kFirstBlock;
+constexpr std::size_t kSecondEnd = kSecondBlock;
+constexpr std::size_t kLimit = kReadLimit;
 constexpr std::size_t kApp1 = 2;  // where the APP1 marker stands, unless a case moves it
 
 // Where the pieces of a file lie, as file positions: the APP1 marker and the
@@ -60,7 +62,7 @@ Bytes imageFor(const Placement& p, bool little) {
     std::size_t length = std::min<std::size_t>(65535, p.app1 - at - 2);
     put(at, Bytes{'\xFF', '\xFE', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)});
   }
-  std::size_t segment = std::min<std::size_t>(65535, std::min(p.size, M) - p.app1 - 2);
+  std::size_t segment = std::min<std::size_t>(65535, std::min(p.size, kLimit) - p.app1 - 2);
   put(p.app1, Bytes{'\xFF', '\xE1', static_cast<char>(segment >> 8), static_cast<char>(segment & 0xFF)});
   Bytes header("Exif\0\0", 6);
   header += little ? "II" : "MM";
@@ -81,7 +83,7 @@ class FirstBlock : public ::testing::TestWithParam<std::tuple<bool, Placement>> 
 TEST_P(FirstBlock, GivesTheEagerResult) {
   auto [little, p] = GetParam();
   Bytes file = imageFor(p, little);
-  Bytes eagerBytes = file.substr(0, std::min(file.size(), M));
+  Bytes eagerBytes = file.substr(0, std::min(file.size(), kLimit));
   EXIFInfo eager;
   int eagerStatus = eager.parseFrom(eagerBytes);
   EXPECT_EQ(eagerStatus, p.status);
@@ -98,7 +100,7 @@ TEST_P(FirstBlock, GivesTheEagerResult) {
 
   EXIFInfo prefix;
   int prefixStatus = -1;
-  auto loaded = static_cast<unsigned>(std::min(B, eagerBytes.size()));
+  auto loaded = static_cast<unsigned>(std::min(kSecondEnd, eagerBytes.size()));
   bool decided = prefix.parsePrefix(reinterpret_cast<const unsigned char*>(eagerBytes.data()), loaded,
                                     static_cast<unsigned>(eagerBytes.size()), prefixStatus);
   EXPECT_EQ(decided, p.decidedByTheSecondBlock);
@@ -109,7 +111,7 @@ TEST_P(FirstBlock, GivesTheEagerResult) {
   }
 }
 
-// Positions relative to the first block's end B and the read limit M.
+// Positions relative to the ends of the blocks and to the read limit.
 const std::size_t kExifText = dirSize(2);  // DateTimeOriginal's text, after the Exif IFD's table
 const std::size_t kGpsLatitude = dirSize(3);
 constexpr int OK = EXIF_OK;
@@ -120,34 +122,34 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(true, false),
         ::testing::Values(
             Placement{"AllEarly", 4000, kApp1, 20, 200, 400, OK, true, true},
-            Placement{"FileOfExactlyTheFirstBlock", B1, kApp1, B1 - 600, B1 - 400, B1 - 200, OK, true, true},
-            Placement{"FileOneByteOverTheFirstBlock", B1 + 1, kApp1, B1 - 600, B1 - 400, B1 - 200, OK, true, true},
-            Placement{"Ifd0AcrossTheFirstBlockEnd", 20000, kApp1, B1 - 10, B1 + 200, B1 + 400, OK, true, true},
-            Placement{"TextAcrossTheFirstBlockEnd", 20000, kApp1, 20, B1 - kExifText - 10, 400, OK, true, true},
-            Placement{"ValuesEndAtTheFirstBlockEnd", 20000, kApp1, 20, B1 - kExifText - 28, 400, OK, true, true},
-            Placement{"GpsBetweenTheBlocks", 100000, kApp1, 20, 200, B1 + 1000, OK, true, true},
-            Placement{"MarkerAcrossTheFirstBlockEnd", 100000, B1 - 1, B1 + 20, B1 + 300, B1 + 500, OK, true, true},
-            Placement{"FileOfExactlyTheSecondBlock", B, kApp1, B - 600, B - 400, B - 200, OK, true, true},
-            Placement{"FileOneByteOverTheSecondBlock", B + 1, kApp1, B - 600, B - 400, B - 200, OK, true, true},
-            Placement{"Ifd0AcrossTheSecondBlockEnd", 200000, kApp1, B - 10, B + 200, B + 400, OK, true, false},
-            Placement{"ExifIfdAtTheSecondBlockEnd", 200000, kApp1, 20, B, 400, OK, true, false},
-            Placement{"TextEndsAtTheSecondBlockEnd", 200000, kApp1, 20, B - kExifText - 20, 400, OK, true, false},
-            Placement{"ValuesEndAtTheSecondBlockEnd", 200000, kApp1, 20, B - kExifText - 28, 400, OK, true, true},
-            Placement{"TextAcrossTheSecondBlockEnd", 200000, kApp1, 20, B - kExifText - 10, 400, OK, true, false},
-            Placement{"GpsAfterTheSecondBlock", 200000, kApp1, 20, 200, B + 1000, OK, true, false},
-            Placement{"GpsRationalsAcrossTheSecondBlockEnd", 200000, kApp1, 20, 200, B - kGpsLatitude - 12, OK, true, false},
-            Placement{"GpsTableAcrossTheSecondBlockEnd", 200000, kApp1, 20, 200, B - 20, OK, true, false},
-            Placement{"MarkerAfterTheSecondBlock", 200000, B + 100, B + 120, B + 300, B + 500, OK, true, false},
-            Placement{"MarkerAcrossTheSecondBlockEnd", 200000, B - 1, B + 20, B + 300, B + 500, OK, true, false},
-            Placement{"LengthAcrossTheSecondBlockEnd", 200000, B - 3, B + 20, B + 300, B + 500, OK, true, false},
-            Placement{"ExifIfdJustBeforeTheLimit", 400000, kApp1, 20, M - 100, 400, OK, true, false},
-            Placement{"TextEndsAtTheLimit", 400000, kApp1, 20, M - kExifText - 20, 400, OK, true, false},
-            Placement{"TextAcrossTheLimit", 400000, kApp1, 20, M - kExifText - 10, 400, OK, false, false},
-            Placement{"GpsTableAcrossTheLimit", 400000, kApp1, 20, 200, M - 20, EXIF_ERR_CORRUPT, true, false},
-            Placement{"GpsBeyondTheLimit", 400000, kApp1, 20, 200, M + 10, OK, true, true},
-            Placement{"Ifd0BeyondTheLimit", 400000, kApp1, M + 10, 200, 400, EXIF_ERR_CORRUPT, false, true},
-            Placement{"FileOfExactlyTheLimit", M, kApp1, 20, M - kExifText - 20, M - 200, OK, true, false})),
-    [](const auto& p) { return std::string(std::get<1>(p.param).name) + (std::get<0>(p.param) ? "II" : "MM"); });
+            Placement{"FileOfExactlyTheFirstBlock", kFirstEnd, kApp1, kFirstEnd - 600, kFirstEnd - 400, kFirstEnd - 200, OK, true, true},
+            Placement{"FileOneByteOverTheFirstBlock", kFirstEnd + 1, kApp1, kFirstEnd - 600, kFirstEnd - 400, kFirstEnd - 200, OK, true, true},
+            Placement{"Ifd0AcrossTheFirstBlockEnd", 20000, kApp1, kFirstEnd - 10, kFirstEnd + 200, kFirstEnd + 400, OK, true, true},
+            Placement{"TextAcrossTheFirstBlockEnd", 20000, kApp1, 20, kFirstEnd - kExifText - 10, 400, OK, true, true},
+            Placement{"ValuesEndAtTheFirstBlockEnd", 20000, kApp1, 20, kFirstEnd - kExifText - 28, 400, OK, true, true},
+            Placement{"GpsBetweenTheBlocks", 100000, kApp1, 20, 200, kFirstEnd + 1000, OK, true, true},
+            Placement{"MarkerAcrossTheFirstBlockEnd", 100000, kFirstEnd - 1, kFirstEnd + 20, kFirstEnd + 300, kFirstEnd + 500, OK, true, true},
+            Placement{"FileOfExactlyTheSecondBlock", kSecondEnd, kApp1, kSecondEnd - 600, kSecondEnd - 400, kSecondEnd - 200, OK, true, true},
+            Placement{"FileOneByteOverTheSecondBlock", kSecondEnd + 1, kApp1, kSecondEnd - 600, kSecondEnd - 400, kSecondEnd - 200, OK, true, true},
+            Placement{"Ifd0AcrossTheSecondBlockEnd", 200000, kApp1, kSecondEnd - 10, kSecondEnd + 200, kSecondEnd + 400, OK, true, false},
+            Placement{"ExifIfdAtTheSecondBlockEnd", 200000, kApp1, 20, kSecondEnd, 400, OK, true, false},
+            Placement{"TextEndsAtTheSecondBlockEnd", 200000, kApp1, 20, kSecondEnd - kExifText - 20, 400, OK, true, false},
+            Placement{"ValuesEndAtTheSecondBlockEnd", 200000, kApp1, 20, kSecondEnd - kExifText - 28, 400, OK, true, true},
+            Placement{"TextAcrossTheSecondBlockEnd", 200000, kApp1, 20, kSecondEnd - kExifText - 10, 400, OK, true, false},
+            Placement{"GpsAfterTheSecondBlock", 200000, kApp1, 20, 200, kSecondEnd + 1000, OK, true, false},
+            Placement{"GpsRationalsAcrossTheSecondBlockEnd", 200000, kApp1, 20, 200, kSecondEnd - kGpsLatitude - 12, OK, true, false},
+            Placement{"GpsTableAcrossTheSecondBlockEnd", 200000, kApp1, 20, 200, kSecondEnd - 20, OK, true, false},
+            Placement{"MarkerAfterTheSecondBlock", 200000, kSecondEnd + 100, kSecondEnd + 120, kSecondEnd + 300, kSecondEnd + 500, OK, true, false},
+            Placement{"MarkerAcrossTheSecondBlockEnd", 200000, kSecondEnd - 1, kSecondEnd + 20, kSecondEnd + 300, kSecondEnd + 500, OK, true, false},
+            Placement{"LengthAcrossTheSecondBlockEnd", 200000, kSecondEnd - 3, kSecondEnd + 20, kSecondEnd + 300, kSecondEnd + 500, OK, true, false},
+            Placement{"ExifIfdJustBeforeTheLimit", 400000, kApp1, 20, kLimit - 100, 400, OK, true, false},
+            Placement{"TextEndsAtTheLimit", 400000, kApp1, 20, kLimit - kExifText - 20, 400, OK, true, false},
+            Placement{"TextAcrossTheLimit", 400000, kApp1, 20, kLimit - kExifText - 10, 400, OK, false, false},
+            Placement{"GpsTableAcrossTheLimit", 400000, kApp1, 20, 200, kLimit - 20, EXIF_ERR_CORRUPT, true, false},
+            Placement{"GpsBeyondTheLimit", 400000, kApp1, 20, 200, kLimit + 10, OK, true, true},
+            Placement{"Ifd0BeyondTheLimit", 400000, kApp1, kLimit + 10, 200, 400, EXIF_ERR_CORRUPT, false, true},
+            Placement{"FileOfExactlyTheLimit", kLimit, kApp1, 20, kLimit - kExifText - 20, kLimit - 200, OK, true, false})),
+    exiftest::CaseAndByteOrderName());
 
 // A file that is not regular (here a pipe's reading end) cannot tell its size:
 // it is read eagerly, 300000 bytes at once, and parsed as a whole. The pipe
@@ -156,15 +158,8 @@ TEST(FirstBlock, PipeIsReadEagerly) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   Bytes file = imageFor(Placement{"", 4000, kApp1, 20, 200, 400, OK, true, true}, true);
-  file.resize(M + 1, '\0');
-  std::thread writer([&] {
-    for (std::size_t at = 0; at < file.size();) {
-      ssize_t n = write(fds[1], file.data() + at, file.size() - at);
-      if (n <= 0) break;
-      at += static_cast<std::size_t>(n);
-    }
-    close(fds[1]);
-  });
+  file.resize(kLimit + 1, '\0');
+  std::thread writer = photonymtest::feedPipe(fds[1], file);
   PhotoFile photo;
   ASSERT_TRUE(photo.open(("/dev/fd/" + std::to_string(fds[0])).c_str()));
   EXPECT_FALSE(photo.regular());
@@ -179,7 +174,7 @@ TEST(FirstBlock, PipeIsReadEagerly) {
   close(fds[0]);
   EXPECT_EQ(left, 1) << "300000 bytes read, the byte after them not";
   EXIFInfo eager;
-  EXPECT_EQ(status, eager.parseFrom(file.substr(0, M)));
+  EXPECT_EQ(status, eager.parseFrom(file.substr(0, kLimit)));
   EXPECT_EQ(status, EXIF_OK);
   EXPECT_EQ(exiftest::firstDifference(lazy, eager), "");
 }

@@ -212,14 +212,7 @@ TEST(NotRegular, StandardInputAndDevicesAreReadAsBefore) {
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     std::string bytes = kPhoto;
     bytes.resize(size, '\0');
-    std::thread writer([&] {
-      for (std::size_t at = 0; at < bytes.size();) {
-        ssize_t n = write(fds[1], bytes.data() + at, bytes.size() - at);
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
-      }
-      close(fds[1]);
-    });
+    std::thread writer = photonymtest::feedPipe(fds[1], bytes);
     Launch how;
     how.inFd = fds[0];
     Outcome r = box.run({"-p", "in.jpg", "zero.jpg"}, how);

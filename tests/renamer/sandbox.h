@@ -93,6 +93,19 @@ inline int waitFor(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
+// Writes `bytes` into the pipe's writing end from a thread of its own, so
+// that more than the pipe holds can be written, then closes that end.
+inline std::thread feedPipe(int fd, std::string bytes) {
+  return std::thread([fd, bytes = std::move(bytes)] {
+    for (std::size_t at = 0; at < bytes.size();) {
+      ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+}
+
 class Sandbox {
  public:
   // A new directory under `base`, the system's temporary directory unless a

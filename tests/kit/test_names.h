@@ -1,0 +1,30 @@
+// Names of parameterised tests that run in both byte orders.
+#ifndef PHOTONYM_TESTS_TEST_NAMES_H
+#define PHOTONYM_TESTS_TEST_NAMES_H
+
+#include <string>
+#include <tuple>
+
+namespace exiftest {
+
+inline const char* byteOrderName(bool little) { return little ? "II" : "MM"; }
+
+// For a parameter that is the byte order alone.
+struct ByteOrderName {
+  template <typename Info>
+  std::string operator()(const Info& info) const {
+    return byteOrderName(info.param);
+  }
+};
+
+// For a parameter (little-endian flag, case): the case's name, then II or MM.
+struct CaseAndByteOrderName {
+  template <typename Info>
+  std::string operator()(const Info& info) const {
+    return std::string(std::get<1>(info.param).name) + byteOrderName(std::get<0>(info.param));
+  }
+};
+
+}  // namespace exiftest
+
+#endif
