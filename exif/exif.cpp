@@ -5,11 +5,18 @@
 #include "exif.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "byte_reader.h"
+
+// The decimal degrees are defined to the last bit by double arithmetic, which
+// excess precision (the x87 unit of 32-bit x86) would change.
+#if FLT_EVAL_METHOD != 0
+#error "the Exif reader needs double arithmetic without excess precision (on 32-bit x86: -msse2 -mfpmath=sse)"
+#endif
 
 using photonym::ByteReader;
 using photonym::LoadedBytes;

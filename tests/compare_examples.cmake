@@ -1,8 +1,9 @@
 # Regenerates the example photos into OUT and fails unless every file equals
-# the one kept in EXAMPLES.
+# the one kept in EXAMPLES. EMULATOR, when set, starts the generator of a
+# cross build (wine, qemu).
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
-execute_process(COMMAND ${GENERATOR} ${OUT} RESULT_VARIABLE result)
+execute_process(COMMAND ${EMULATOR} ${GENERATOR} ${OUT} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "make_examples failed: ${result}")
 endif()
