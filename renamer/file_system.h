@@ -60,9 +60,9 @@ class PhotoFile {
 // place; Windows writes its lines as bytes, without a CR before the LF.
 void prepare_standard_streams();
 
-// The command line as UTF-8 text: POSIX passes argv on; Windows reads the
-// UTF-16 command line.
-char** arguments_as_utf8(int argc, char** argv);
+// Makes the arguments UTF-8 text: POSIX leaves them as they are; Windows
+// replaces them with its UTF-16 command line, converted.
+void use_utf8_arguments(int& argc, char**& argv);
 
 // Bytes that the platform reads as part of a path ('/' on POSIX; also '\',
 // ':' and the other bytes that Windows refuses in a name): a date text must

@@ -172,4 +172,4 @@ void prepare_standard_streams() {
   }
 }
 
-char** arguments_as_utf8(int, char** argv) { return argv; }
+void use_utf8_arguments(int&, char**&) {}

@@ -41,7 +41,7 @@ constexpr const char* kOptions = "hp";
 
 int main(int argc, char** argv) {
   prepare_standard_streams();
-  argv = arguments_as_utf8(argc, argv);
+  use_utf8_arguments(argc, argv);
   opterr = 0;
   if (argc <= 1) help();
 

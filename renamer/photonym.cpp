@@ -51,11 +51,14 @@ bool has_date_layout(const std::string& s) {
   return century && s[4] == ':' && s[7] == ':' && s[10] == ' ' && s[13] == ':';
 }
 
-// The first 16 bytes of the date text become part of a file name: none may
-// end the name early (NUL), put a control byte into it, or send the file into
-// another directory.
+// The digits of the date text (its first 16 bytes but for the separators,
+// which the layout check has tested) become part of a file name: none may end
+// the name early (NUL), put a control byte into it, or make it a path into
+// another directory (or, on Windows, to a stream of the file).
+constexpr std::size_t kDigitPositions[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15};
+
 bool fits_in_a_file_name(const std::string& date) {
-  for (std::size_t k = 0; k < 16; ++k) {
+  for (std::size_t k : kDigitPositions) {
     auto byte = static_cast<unsigned char>(date[k]);
     if (byte < 0x20 || byte == 0x7F || is_path_byte(byte)) return false;
   }

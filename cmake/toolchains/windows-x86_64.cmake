@@ -12,4 +12,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Programs that need no MinGW runtime DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# wine64 itself: Debian's wine wrapper warns on standard error where wine32
+# is not installed, which would mix into the output the tests compare.
+find_program(PHOTONYM_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PHOTONYM_WINE})

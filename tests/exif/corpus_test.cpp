@@ -159,7 +159,7 @@ TEST(Corpus, AgreesWithTheReferenceReadings) {
       continue;
     }
     EXIFInfo info;
-    std::string bytes = exiftest::readAll(kCorpus / name);
+    std::string bytes = exiftest::readAll(kCorpus / exiftest::pathFromUtf8(name));
     int status = info.parseFrom(bytes);
     std::string diff = status == EXIF_OK ? differences(info, row) : "  status " + std::to_string(status) + "\n";
     bool known = kKnownDifferences.count(name) != 0;

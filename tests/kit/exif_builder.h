@@ -4,6 +4,7 @@
 #define PHOTONYM_TESTS_EXIF_BUILDER_H
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <optional>
@@ -248,8 +249,14 @@ inline Bytes comment(std::size_t n) {
   return out + Bytes(n, ' ');
 }
 
+// A file name given as UTF-8 text (a plain std::string means the system's
+// code page on Windows).
+inline std::filesystem::path pathFromUtf8(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 // The whole content of a file.
-inline Bytes readAll(const std::string& path) {
+inline Bytes readAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();

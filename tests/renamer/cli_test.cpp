@@ -266,6 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"photos/DSC.JPG"},
                  "photos/DSC.JPG-> photos/2013-05-12_1422-001.jpg\n",
                  {"photos/2013-05-12_1422-001.jpg"}},
+#ifndef PHOTONYM_TOOL_ON_WINDOWS  // a backslash is a separator there: windows_test.cpp
         NameCase{"BackslashWithoutSlash",
                  {"a\\b.jpg"},
                  "a\\b.jpg-> a\\2013-05-12_1422-001.jpg\n",
@@ -274,6 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"d/e\\f.jpg"},
                  "d/e\\f.jpg-> d/2013-05-12_1422-001.jpg\n",
                  {"d/2013-05-12_1422-001.jpg"}},
+#endif
         NameCase{"OneCounterAcrossDirectories",
                  {"x/a.jpg", "y/b.jpg", "z/c.jpg"},
                  "x/a.jpg-> x/2013-05-12_1422-001.jpg\ny/b.jpg-> y/2013-05-12_1422-002.jpg\n"
@@ -354,6 +356,7 @@ TEST(Length, PrefixAndStampOf389PassAnd390Fail) {
   EXPECT_EQ(names.count(tooLong + "a.jpg"), 1u);
 }
 
+#ifndef PHOTONYM_TOOL_ON_WINDOWS  // modes and symlinks are POSIX's: windows_test.cpp
 TEST(Rename, GivesMode0644WhateverTheModeWas) {
   Sandbox box;
   box.write("IMG_0001.jpg", kPhoto, std::filesystem::perms(0400));
@@ -363,6 +366,8 @@ TEST(Rename, GivesMode0644WhateverTheModeWas) {
   EXPECT_EQ(box.mode("2013-05-12_1422-001.jpg"), 0644u);
   EXPECT_EQ(box.mode("2013-05-12_1422-002.jpg"), 0644u);
 }
+
+#endif
 
 TEST(Rename, ExistingTargetIsNeverReplaced) {
   Sandbox box;
@@ -377,6 +382,7 @@ TEST(Rename, ExistingTargetIsNeverReplaced) {
   EXPECT_EQ(box.mode("2013-05-12_1422-001.jpg"), 0600u);
 }
 
+#ifndef PHOTONYM_TOOL_ON_WINDOWS
 // A dangling symlink at the target name counts as taken: the rename refuses.
 TEST(Rename, DanglingSymlinkAtTheTargetIsKept) {
   Sandbox box;
@@ -389,6 +395,8 @@ TEST(Rename, DanglingSymlinkAtTheTargetIsKept) {
   EXPECT_EQ(names["2013-05-12_1422-001.jpg"], "-> nowhere");
   EXPECT_EQ(names["IMG_0001.jpg"], kPhoto);
 }
+
+#endif
 
 TEST(Rename, SecondRunChangesNothing) {
   Sandbox box;

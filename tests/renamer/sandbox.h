@@ -35,8 +35,13 @@ struct Outcome {
   int status = -1;  // the exit status, or 128 + the signal that ended the run
 };
 
+#ifndef PHOTONYM_LAUNCHER
+#define PHOTONYM_LAUNCHER ""  // what starts the tool, such as wine; nothing for a native tool
+#endif
+
 // How the tool is started: its standard streams, its user and its limits.
 struct Launch {
+  std::string launcher = PHOTONYM_LAUNCHER;
   fs::path program = PHOTONYM_BINARY;
   fs::path out = "/dev/null";
   fs::path err = "/dev/null";
@@ -68,12 +73,14 @@ inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& 
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
   }
   signal(SIGPIPE, how.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-  std::vector<std::string> copies = args;
-  std::string program = how.program.string();
-  std::vector<char*> argv{program.data()};
-  for (std::string& a : copies) argv.push_back(a.data());
+  std::vector<std::string> words;
+  if (!how.launcher.empty()) words.push_back(how.launcher);
+  words.push_back(how.program.string());
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  execv(argv[0], argv.data());
   _exit(127);
 }
 

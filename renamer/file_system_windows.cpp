@@ -1,0 +1,199 @@
+// The file-system layer on Windows. File names arrive as UTF-8 and are used
+// as UTF-16; the photo is renamed through the handle it was read from, which
+// can neither replace another file nor rename a file that took its name.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+
+namespace {
+
+std::wstring wide(const char* utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring text(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, text.data(), n);
+  text.resize(static_cast<std::size_t>(n - 1));
+  return text;
+}
+
+std::string narrow(const wchar_t* text) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), n, nullptr, nullptr);
+  utf8.resize(static_cast<std::size_t>(n - 1));
+  return utf8;
+}
+
+HANDLE handleOf(const PhotoFile& file) { return reinterpret_cast<HANDLE>(file.handle()); }
+
+// The errno whose text perror gives for a Windows error, as on POSIX.
+int errno_for(DWORD error) {
+  switch (error) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return EACCES;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER: return EINVAL;
+    default: return EIO;
+  }
+}
+
+// The full path of `name`, which a rename through a handle needs.
+std::wstring full_path(const std::wstring& name) {
+  DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return name;
+  std::wstring path(n, L'\0');
+  n = GetFullPathNameW(name.c_str(), n, path.data(), nullptr);
+  path.resize(n);
+  return path;
+}
+
+HANDLE open_for(const std::wstring& name, DWORD access) {
+  // Others may go on reading, writing and renaming the file meanwhile; backup
+  // semantics open a directory too, which then fails to read, as on POSIX.
+  return CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+PhotoFile::~PhotoFile() { close(); }
+
+void PhotoFile::close() {
+  if (handle_ != -1) CloseHandle(handleOf(*this));
+  handle_ = -1;
+}
+
+bool PhotoFile::open(const char* path) {
+  close();
+  std::wstring name = wide(path);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  // DELETE to rename through the handle, FILE_WRITE_ATTRIBUTES to clear the
+  // read-only attribute; a file that refuses them is still read.
+  if (for_rename_) h = open_for(name, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES);
+  if (h == INVALID_HANDLE_VALUE) h = open_for(name, GENERIC_READ);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  BY_HANDLE_FILE_INFORMATION info{};
+  id_ = {};
+  regular_ = false;
+  size_ = -1;
+  if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)) {
+    regular_ = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    size_ = static_cast<long long>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+    id_ = {info.dwVolumeSerialNumber,
+           static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
+           (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0644u, true};
+  }
+  return true;
+}
+
+long long PhotoFile::size() { return regular_ ? size_ : -1; }
+
+std::size_t PhotoFile::read(char* into, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - got, 1u << 30));
+    DWORD r = 0;
+    if (!ReadFile(handleOf(*this), into + got, chunk, &r, nullptr) || r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+// The handle stays open for the rename, unless there will be none.
+void PhotoFile::done_reading() {
+  if (!for_rename_) close();
+}
+
+// True when `name` is the photo itself (its own name, or the same name in
+// other letter case): a rename to it would succeed without changing anything.
+bool names_the_photo(const std::wstring& name, const PhotoFile& photo) {
+  HANDLE h = open_for(name, 0);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool same = GetFileInformationByHandle(h, &info) && photo.id().known &&
+              info.dwVolumeSerialNumber == photo.id().device &&
+              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) == photo.id().inode;
+  CloseHandle(h);
+  return same;
+}
+
+int rename_no_replace(PhotoFile& photo, const char*, const char* to) {
+  if (photo.handle() == -1) {
+    errno = EBADF;
+    return -1;
+  }
+  std::wstring target = full_path(wide(to));
+  if (names_the_photo(target, photo)) {
+    errno = EEXIST;
+    return -1;
+  }
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, target.data(), info->FileNameLength);
+  if (SetFileInformationByHandle(handleOf(photo), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return 0;
+  errno = errno_for(GetLastError());
+  return -1;
+}
+
+bool name_exists(const char* name) { return GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Windows' meaning of mode 0644 is a file that may be written: the read-only
+// attribute is cleared, through the handle of the photo, on it alone.
+void set_mode_0644(PhotoFile& photo, const char*) {
+  if (photo.handle() == -1 || photo.id().mode == 0644) return;
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(handleOf(photo), FileBasicInfo, &basic, sizeof basic)) return;
+  basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = 0;  // 0: leave the times as they are
+  basic.LastWriteTime.QuadPart = basic.ChangeTime.QuadPart = 0;
+  basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  (void)SetFileInformationByHandle(handleOf(photo), FileBasicInfo, &basic, sizeof basic);
+}
+
+bool is_path_byte(unsigned char byte) { return byte != 0 && std::strchr("/\\:*?\"<>|", byte) != nullptr; }
+
+void prepare_standard_streams() {
+  // Lines end in "\n" alone, as on every other platform; the names in them
+  // are UTF-8, which a console shows with its code page set so.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  SetConsoleOutputCP(CP_UTF8);
+}
+
+void use_utf8_arguments(int& argc, char**& argv) {
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (arguments == nullptr) return;
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  for (int k = 0; k < count; ++k) texts.push_back(narrow(arguments[k]));
+  LocalFree(arguments);
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  argc = count;
+  argv = pointers.data();
+}

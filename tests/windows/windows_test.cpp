@@ -1,0 +1,147 @@
+// photonym.exe on Windows, started through wine: the examples, names in any
+// script, Windows paths, the read-only attribute, the bytes that Windows
+// refuses in a name, and output that is byte for byte that of the other
+// platforms. (cli_test.cpp runs beside this against the same tool.)
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using photonymtest::date;
+using photonymtest::Outcome;
+using photonymtest::photo;
+using photonymtest::Sandbox;
+
+const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
+
+// The lines the README shows for `photonym -p examples/*`.
+std::string readmeLines() {
+  std::ifstream readme(fs::path(PHOTONYM_SOURCE) / "README.md");
+  std::string lines, line;
+  bool inBlock = false;
+  while (std::getline(readme, line)) {
+    if (line == "which prints") {
+      inBlock = true;
+      continue;
+    }
+    if (!inBlock) continue;
+    if (line.empty() && !lines.empty()) break;
+    if (line.rfind("    ", 0) == 0) lines += line.substr(4) + "\n";
+  }
+  return lines;
+}
+
+TEST(Windows, ExamplesGiveTheReadmesLines) {
+  Sandbox box;
+  fs::copy(fs::path(PHOTONYM_SOURCE) / "examples", box.dir() / "examples");
+  std::vector<std::string> args = {"-p"};
+  for (const char* name : {"DSC_1234.jpg", "IMG_0042.JPG", "holiday.jpg", "make_examples.cpp", "notes.jpg", "scan.jpg"})
+    args.push_back(std::string("examples/") + name);
+  Outcome r = box.run(args);
+  ASSERT_FALSE(readmeLines().empty());
+  EXPECT_EQ(r.out, readmeLines());
+  EXPECT_EQ(r.out.find('\r'), std::string::npos) << "lines end in \\n alone";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+// The command line arrives as UTF-16; names are opened, printed as UTF-8 and
+// renamed as they are.
+TEST(Windows, NamesInAnyScript) {
+  Sandbox box;
+  box.write("\xC3\xA9t\xC3\xA9 2013.jpg", kPhoto);         // été 2013.jpg
+  box.write("\xE5\x86\x99\xE7\x9C\x9F_0042.JPG", kPhoto);  // 写真_0042.JPG
+  std::vector<std::string> args = {"\xC3\xA9t\xC3\xA9 2013.jpg", "\xE5\x86\x99\xE7\x9C\x9F_0042.JPG"};
+  std::string lines =
+      "\xC3\xA9t\xC3\xA9 2013.jpg%s2013-05-12_1422-013.jpg\n\xE5\x86\x99\xE7\x9C\x9F_0042.JPG%s2013-05-12_1422-042.jpg\n";
+  auto with = [&](const std::string& separator) {
+    std::string s = lines;
+    for (std::size_t at; (at = s.find("%s")) != std::string::npos;) s.replace(at, 2, separator);
+    return s;
+  };
+  std::vector<std::string> printOnly = args;
+  printOnly.insert(printOnly.begin(), "-p");
+  EXPECT_EQ(box.run(printOnly).out, with(" : "));
+  Outcome r = box.run(args);
+  EXPECT_EQ(r.out, with("-> "));
+  EXPECT_EQ(r.err, "");
+  auto names = box.listing();
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_EQ(names["2013-05-12_1422-013.jpg"], kPhoto);
+  EXPECT_EQ(names["2013-05-12_1422-042.jpg"], kPhoto);
+}
+
+// The directory prefix is kept, whichever separator the name uses, and the
+// file is renamed where it lies. C: is the drive of the wine prefix.
+TEST(Windows, WindowsPathsKeepTheirDirectory) {
+  Sandbox box;
+  box.write("photos/IMG_0042.JPG", kPhoto);
+  box.write("photos/IMG_0043.JPG", kPhoto);
+  Outcome r = box.run({"photos\\IMG_0042.JPG", "photos/IMG_0043.JPG"});
+  EXPECT_EQ(r.out,
+            "photos\\IMG_0042.JPG-> photos\\2013-05-12_1422-042.jpg\n"
+            "photos/IMG_0043.JPG-> photos/2013-05-12_1422-043.jpg\n");
+  auto names = box.listing();
+  EXPECT_EQ(names.count("photos/2013-05-12_1422-042.jpg"), 1u);
+  EXPECT_EQ(names.count("photos/2013-05-12_1422-043.jpg"), 1u);
+
+  const char* prefix = std::getenv("WINEPREFIX");
+  ASSERT_NE(prefix, nullptr) << "the tests run with WINEPREFIX set";
+  fs::path drive = fs::path(prefix) / "drive_c" / "photonym-test-photos";
+  fs::remove_all(drive);
+  fs::create_directories(drive);
+  std::ofstream(drive / "IMG_0042.JPG", std::ios::binary) << kPhoto;
+  Outcome c = box.run({"C:\\photonym-test-photos\\IMG_0042.JPG"});
+  EXPECT_EQ(c.out, "C:\\photonym-test-photos\\IMG_0042.JPG-> C:\\photonym-test-photos\\2013-05-12_1422-042.jpg\n");
+  EXPECT_TRUE(fs::exists(drive / "2013-05-12_1422-042.jpg"));
+  EXPECT_FALSE(fs::exists(drive / "IMG_0042.JPG"));
+  fs::remove_all(drive);
+}
+
+bool writable(const fs::path& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+}
+
+// The Windows meaning of mode 0644: the renamed file may be written. The
+// read-only attribute is cleared on it, and on no other file.
+TEST(Windows, ReadOnlyPhotoBecomesWritable) {
+  Sandbox box;
+  box.write("IMG_0001.jpg", kPhoto, fs::perms(0444));
+  box.write("IMG_0002.jpg", kPhoto, fs::perms(0444));
+  box.write("2013-05-12_1422-002.jpg", "taken", fs::perms(0444));
+  Outcome r = box.run({"IMG_0001.jpg", "IMG_0002.jpg"});
+  EXPECT_EQ(r.out,
+            "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\n"
+            "IMG_0002.jpg-> 2013-05-12_1422-002.jpg\n"
+            "ERROR: file 2013-05-12_1422-002.jpg already exists\n");
+  EXPECT_TRUE(writable(box.dir() / "2013-05-12_1422-001.jpg"));
+  EXPECT_FALSE(writable(box.dir() / "IMG_0002.jpg"));
+  EXPECT_FALSE(writable(box.dir() / "2013-05-12_1422-002.jpg"));
+  EXPECT_EQ(box.listing()["2013-05-12_1422-002.jpg"], "taken");
+}
+
+// Besides '/', Windows reads '\' and ':' (a stream of the file) and the other
+// bytes it refuses in a name as part of a path: none comes from a date text
+// into a name.
+TEST(Windows, DateTextsThatWouldMakeAPath) {
+  Sandbox box;
+  for (const std::string& text : {std::string("2013:05:12 14:\\2:33"), std::string("2013:05:12 14::2:33"),
+                                  std::string("2013:05:1* 14:22:33")}) {
+    box.write("f.jpg", photo(date(text)));
+    Outcome r = box.run({"f.jpg"});
+    EXPECT_EQ(r.out, "IGNORE: unsupported exif date format " + text + ", f.jpg\n");
+    EXPECT_EQ(box.listing().size(), 1u);
+  }
+}
+
+}  // namespace
