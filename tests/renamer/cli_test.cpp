@@ -266,16 +266,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"photos/DSC.JPG"},
                  "photos/DSC.JPG-> photos/2013-05-12_1422-001.jpg\n",
                  {"photos/2013-05-12_1422-001.jpg"}},
-#ifndef PHOTONYM_TOOL_ON_WINDOWS  // a backslash is a separator there: windows_test.cpp
-        NameCase{"BackslashWithoutSlash",
-                 {"a\\b.jpg"},
-                 "a\\b.jpg-> a\\2013-05-12_1422-001.jpg\n",
-                 {"a\\2013-05-12_1422-001.jpg"}},
-        NameCase{"SlashDecidesOverBackslash",
-                 {"d/e\\f.jpg"},
-                 "d/e\\f.jpg-> d/2013-05-12_1422-001.jpg\n",
-                 {"d/2013-05-12_1422-001.jpg"}},
-#endif
         NameCase{"OneCounterAcrossDirectories",
                  {"x/a.jpg", "y/b.jpg", "z/c.jpg"},
                  "x/a.jpg-> x/2013-05-12_1422-001.jpg\ny/b.jpg-> y/2013-05-12_1422-002.jpg\n"
@@ -292,6 +282,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "ERROR: file 2013-05-12_1422-001.jpg already exists\n",
                  {"2013-05-12_1422-001.jpg"}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Without a '/', a backslash ends the directory prefix; on Windows it is a
+// separator of the file system as well (windows_test.cpp).
+#ifndef PHOTONYM_TOOL_ON_WINDOWS
+INSTANTIATE_TEST_SUITE_P(
+    Backslash, Names,
+    ::testing::Values(
+        NameCase{"BackslashWithoutSlash",
+                 {"a\\b.jpg"},
+                 "a\\b.jpg-> a\\2013-05-12_1422-001.jpg\n",
+                 {"a\\2013-05-12_1422-001.jpg"}},
+        NameCase{"SlashDecidesOverBackslash",
+                 {"d/e\\f.jpg"},
+                 "d/e\\f.jpg-> d/2013-05-12_1422-001.jpg\n",
+                 {"d/2013-05-12_1422-001.jpg"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+#endif
 
 TEST(Names, AbsolutePathKeepsItsDirectory) {
   Sandbox box;
