@@ -63,9 +63,7 @@ double rationalAt(const ByteReader& r, std::uint64_t at) {
 
 // UNDEFINED, SLONG and SRATIONAL entries keep their tag, though nothing is
 // decoded for them; an entry of any other type without a decoder loses it.
-bool keepsItsTagWithoutAValue(std::uint16_t type) {
-  return type == kUndefined || type == kSLong || type == kSRational;
-}
+bool keepsItsTagWithoutAValue(std::uint16_t type) { return type == kUndefined || type == kSLong || type == kSRational; }
 
 // ASCII values of up to four bytes sit in the value field itself; longer ones
 // are found through the offset, and are left empty when they leave the data.
@@ -85,10 +83,18 @@ IfdEntry parseIFEntry(const ByteReader& r, std::uint64_t entry) {
   e.count = r.u32(entry + 4);
   e.valueOffset = r.u32(entry + 8);
   switch (e.type) {
-    case kByte: e.byteValue = r.u8(entry + 8); break;
-    case kAscii: e.textValue = asciiValue(r, entry, e.count, e.valueOffset); break;
-    case kShort: e.shortValue = r.u16(entry + 8); break;
-    case kLong: e.longValue = e.valueOffset; break;
+    case kByte:
+      e.byteValue = r.u8(entry + 8);
+      break;
+    case kAscii:
+      e.textValue = asciiValue(r, entry, e.count, e.valueOffset);
+      break;
+    case kShort:
+      e.shortValue = r.u16(entry + 8);
+      break;
+    case kLong:
+      e.longValue = e.valueOffset;
+      break;
     case kRational: {
       std::uint64_t at = e.valueOffset + kTiffStart;
       if (r.fits(at, 8)) e.rationalValue = rationalAt(r, at);
@@ -107,8 +113,7 @@ constexpr std::uint32_t typeBit(std::uint16_t type) { return type < 32 ? 1u << t
 
 // The types whose entries parseIFEntry keeps under their own tag.
 constexpr std::uint32_t kAnyKeptType = typeBit(kByte) | typeBit(kAscii) | typeBit(kShort) | typeBit(kLong) |
-                                       typeBit(kRational) | typeBit(kUndefined) | typeBit(kSLong) |
-                                       typeBit(kSRational);
+                                       typeBit(kRational) | typeBit(kUndefined) | typeBit(kSLong) | typeBit(kSRational);
 
 // What a directory walk fills: the record, and, from IFD0, where the two
 // sub-directories begin (data indexes of their count fields; the data length
@@ -276,14 +281,22 @@ void applyGpsEntry(const ByteReader& r, std::uint64_t entry, EXIFInfo& x) {
   std::uint64_t value = r.u32(entry + 8) + kTiffStart;
   std::uint8_t ref = r.u8(entry + 8);  // first byte of the value field, as stored
   const Coordinate latitude{x.GPSLatitudeDegrees, x.GPSLatitudeMinutes, x.GPSLatitudeSeconds,
-                            x.GPSLatitudeDecimal, x.GPSLatitudeRef, 'S'};
+                            x.GPSLatitudeDecimal, x.GPSLatitudeRef,     'S'};
   const Coordinate longitude{x.GPSLongitudeDegrees, x.GPSLongitudeMinutes, x.GPSLongitudeSeconds,
-                             x.GPSLongitudeDecimal, x.GPSLongitudeRef, 'W'};
+                             x.GPSLongitudeDecimal, x.GPSLongitudeRef,     'W'};
   switch (tag) {
-    case 1: applyCoordinateRef(latitude, ref); break;
-    case 2: applyCoordinate(r, latitude, type, count, value); break;
-    case 3: applyCoordinateRef(longitude, ref); break;
-    case 4: applyCoordinate(r, longitude, type, count, value); break;
+    case 1:
+      applyCoordinateRef(latitude, ref);
+      break;
+    case 2:
+      applyCoordinate(r, latitude, type, count, value);
+      break;
+    case 3:
+      applyCoordinateRef(longitude, ref);
+      break;
+    case 4:
+      applyCoordinate(r, longitude, type, count, value);
+      break;
     case 5:
       x.GPSAltitudeRef = ref;
       if (ref == 1) x.GPSAltitudeValue = -x.GPSAltitudeValue;

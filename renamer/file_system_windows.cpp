@@ -3,8 +3,8 @@
 // can neither replace another file nor rename a file that took its name.
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -40,20 +40,28 @@ HANDLE handleOf(const PhotoFile& file) { return reinterpret_cast<HANDLE>(file.ha
 int errno_for(DWORD error) {
   switch (error) {
     case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS: return EEXIST;
+    case ERROR_FILE_EXISTS:
+      return EEXIST;
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: return EACCES;
-    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
     case ERROR_INVALID_NAME:
-    case ERROR_INVALID_PARAMETER: return EINVAL;
-    default: return EIO;
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    default:
+      return EIO;
   }
 }
 
@@ -100,8 +108,7 @@ bool PhotoFile::open(const char* path) {
   if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)) {
     regular_ = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     size_ = static_cast<long long>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
-    id_ = {info.dwVolumeSerialNumber,
-           static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
+    id_ = {info.dwVolumeSerialNumber, static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
            (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0644u, true};
   }
   return true;

@@ -28,11 +28,21 @@ std::size_t bytes_to_read(PhotoFile& file) {
 
 void print_status(int status, const char* path) {
   switch (status) {
-    case EXIF_ERR_NOT_JPEG: print_line("IGNORE: data is not a jpg file, %s\n", path); break;
-    case EXIF_ERR_NOT_FOUND: print_line("IGNORE: no exif information found, %s\n", path); break;
-    case EXIF_ERR_BYTE_ORDER: print_line("IGNORE: unknown byte alignment, %s\n", path); break;
-    case EXIF_ERR_CORRUPT: print_line("IGNORE: exif data corrupted, %s\n", path); break;
-    default: print_line("IGNORE: Error parsing EXIF: code %d, %s\n", status, path); break;
+    case EXIF_ERR_NOT_JPEG:
+      print_line("IGNORE: data is not a jpg file, %s\n", path);
+      break;
+    case EXIF_ERR_NOT_FOUND:
+      print_line("IGNORE: no exif information found, %s\n", path);
+      break;
+    case EXIF_ERR_BYTE_ORDER:
+      print_line("IGNORE: unknown byte alignment, %s\n", path);
+      break;
+    case EXIF_ERR_CORRUPT:
+      print_line("IGNORE: exif data corrupted, %s\n", path);
+      break;
+    default:
+      print_line("IGNORE: Error parsing EXIF: code %d, %s\n", status, path);
+      break;
   }
 }
 
@@ -183,8 +193,8 @@ bool build_target_name(const char* path, const std::string& stamp, int& counter,
   std::size_t prefix = directory_prefix_length(path);
   if (prefix + stamp.size() + kRoomForTheEnding > kNameBuffer - 1) return false;
   // A counter text longer than three digits must fit the buffer as well.
-  int length = std::snprintf(target, kNameBuffer, "%.*s%s-%s.jpg", static_cast<int>(prefix), path, stamp.c_str(),
-                             suffix);
+  int length =
+      std::snprintf(target, kNameBuffer, "%.*s%s-%s.jpg", static_cast<int>(prefix), path, stamp.c_str(), suffix);
   return length >= 0 && static_cast<std::size_t>(length) < kNameBuffer;
 }
 

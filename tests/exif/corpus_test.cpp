@@ -173,8 +173,7 @@ TEST(Corpus, AgreesWithTheReferenceReadings) {
       failures += name + ":\n" + diff;
     }
   }
-  std::printf("corpus: %d agree, %d differ by design, %d without Exif data\n", agree, byDesign,
-              outOfReach);
+  std::printf("corpus: %d agree, %d differ by design, %d without Exif data\n", agree, byDesign, outOfReach);
   EXPECT_EQ(failures, "");
 }
 

@@ -82,7 +82,7 @@ struct FitCase {
   int wholeStatus;
   std::string whole;  // the field with every byte
   int cutStatus;
-  std::string cut;    // the field with the last byte cut off
+  std::string cut;  // the field with the last byte cut off
 };
 
 void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
@@ -115,11 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
             // IFD0's count, entries and 4-byte link; nothing is stored from an
             // IFD0 that does not fit.
             FitCase{"Ifd0Link", [](Exif& e) { e.ifd0.shortValue(0x0112, 3).shortValue(0x0102, 8); },
-                    [](const EXIFInfo& x) { return std::to_string(x.Orientation); }, EXIF_OK, "3",
-                    EXIF_ERR_CORRUPT, "0"},
+                    [](const EXIFInfo& x) { return std::to_string(x.Orientation); }, EXIF_OK, "3", EXIF_ERR_CORRUPT,
+                    "0"},
             // An ASCII value of five bytes, stored after IFD0.
-            FitCase{"Text", [](Exif& e) { e.ifd0.ascii(0x010F, "Leic"); },
-                    [](const EXIFInfo& x) { return x.Make; }, EXIF_OK, Bytes("Leic\0", 5), EXIF_OK, ""},
+            FitCase{"Text", [](Exif& e) { e.ifd0.ascii(0x010F, "Leic"); }, [](const EXIFInfo& x) { return x.Make; },
+                    EXIF_OK, Bytes("Leic\0", 5), EXIF_OK, ""},
             // A RATIONAL out of the data yields 0.0, not what an earlier entry left.
             FitCase{"Rational", [](Exif& e) { e.exifIfd().rational(0x829D, 28, 10).rational(0x829D, 56, 10); },
                     [](const EXIFInfo& x) { return number(x.FNumber); }, EXIF_OK, "5.6", EXIF_OK, "0"},
@@ -131,12 +131,16 @@ INSTANTIATE_TEST_SUITE_P(
                       e.gpsIfd().byte(1, 'S').byte(3, 'W');
                     },
                     [](const EXIFInfo& x) {
-                      return x.DateTimeOriginal.substr(0, 4) + std::string(1, x.GPSLatitudeRef ? x.GPSLatitudeRef : '-') +
+                      return x.DateTimeOriginal.substr(0, 4) +
+                             std::string(1, x.GPSLatitudeRef ? x.GPSLatitudeRef : '-') +
                              std::string(1, x.GPSLongitudeRef ? x.GPSLongitudeRef : '-');
                     },
                     EXIF_OK, "2010SW", EXIF_ERR_CORRUPT, "2010--"},
             // Three GPS rationals, the last of which ends the data.
-            FitCase{"GpsRationals", [](Exif& e) { e.gpsIfd().rationals(2, {{1, 1}, {2, 1}, {3, 1}}); },
+            FitCase{"GpsRationals",
+                    [](Exif& e) {
+                      e.gpsIfd().rationals(2, {{1, 1}, {2, 1}, {3, 1}});
+                    },
                     [](const EXIFInfo& x) { return number(x.GPSLatitudeDegrees) + " " + number(x.GPSLatitudeDecimal); },
                     EXIF_OK, "1 1.03417", EXIF_OK, "0 0"})),
     exiftest::CaseAndByteOrderName());
@@ -202,15 +206,14 @@ TEST_P(Rational, DividesUnsignedNumbers) {
   EXPECT_EQ(info.FNumber, c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Rational,
-                         ::testing::Combine(::testing::Values(true, false),
-                                            ::testing::Values(RationalCase{"ZeroDenominator", 1, 0, 0.0},
-                                                              RationalCase{"LargestNumerator", 4294967295u, 1,
-                                                                           4294967295.0},
-                                                              RationalCase{"Half", 1, 2, 0.5},
-                                                              RationalCase{"LargestBoth", 4294967295u,
-                                                                           4294967295u, 1.0})),
-                         exiftest::CaseAndByteOrderName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rational,
+    ::testing::Combine(::testing::Values(true, false),
+                       ::testing::Values(RationalCase{"ZeroDenominator", 1, 0, 0.0},
+                                         RationalCase{"LargestNumerator", 4294967295u, 1, 4294967295.0},
+                                         RationalCase{"Half", 1, 2, 0.5},
+                                         RationalCase{"LargestBoth", 4294967295u, 4294967295u, 1.0})),
+    exiftest::CaseAndByteOrderName());
 
 // A RATIONAL whose offset lies near 2^32 yields 0.0, and not what an earlier
 // entry or the record held.
@@ -260,8 +263,8 @@ TEST_P(Directory, FlashIsSetByAnyByteOfTheValueField) {
   struct {
     Bytes field;
     std::uint8_t flash;
-  } cases[] = {{Bytes("\0\0\0\0", 4), 0}, {Bytes("\0\0\0\1", 4), 1}, {Bytes("\x10\0\0\0", 4), 1},
-               {Bytes("\0\x10\0\0", 4), 1}};
+  } cases[] = {
+      {Bytes("\0\0\0\0", 4), 0}, {Bytes("\0\0\0\1", 4), 1}, {Bytes("\x10\0\0\0", 4), 1}, {Bytes("\0\x10\0\0", 4), 1}};
   for (const auto& c : cases) {
     Exif e(little());
     e.exifIfd().fieldBytes(0x9209, SHORT, 1, c.field);
@@ -298,8 +301,8 @@ TEST_P(Directory, ExifPointerOfAnyHandledType) {
     data.replace(16 + 2, 2, typeBytes);
     EXIFInfo r;
     ASSERT_EQ(parseData(r, data), EXIF_OK);
-    bool followed = type == 1 || type == 2 || type == 3 || type == 4 || type == 5 || type == 7 || type == 9 ||
-                    type == 10;
+    bool followed =
+        type == 1 || type == 2 || type == 3 || type == 4 || type == 5 || type == 7 || type == 9 || type == 10;
     EXPECT_EQ(r.DateTimeOriginal.empty(), !followed) << "type " << type;
   }
 }

@@ -101,27 +101,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Sign,
     ::testing::Combine(
         ::testing::Values(true, false),
-        ::testing::Values(
-            SignCase{"North", {ref(1, 'N'), latitude()}, kLat, 0.0, 0.0},
-            SignCase{"SouthThenLatitude", {ref(1, 'S'), latitude()}, -kLat, 0.0, 0.0},
-            SignCase{"LatitudeThenSouth", {latitude(), ref(1, 'S')}, -kLat, 0.0, 0.0},
-            SignCase{"LatitudeSouthSouth", {latitude(), ref(1, 'S'), ref(1, 'S')}, kLat, 0.0, 0.0},
-            SignCase{"SouthLatitudeSouth", {ref(1, 'S'), latitude(), ref(1, 'S')}, kLat, 0.0, 0.0},
-            SignCase{"SouthAlone", {ref(1, 'S')}, -0.0, 0.0, 0.0},
-            SignCase{"SouthWithTwoValues", {ref(1, 'S'), latitude(2)}, -0.0, 0.0, 0.0},
-            SignCase{"LowerCaseSouth", {ref(1, 's'), latitude()}, kLat, 0.0, 0.0},
-            SignCase{"SignedRationalsPassedOver", {ref(1, 'S'), latitude(3, SRATIONAL)}, -0.0, 0.0, 0.0},
-            SignCase{"FourValuesPassedOver", {latitude(4)}, 0.0, 0.0, 0.0},
-            SignCase{"WestThenLongitude", {ref(3, 'W'), longitude()}, 0.0, -kLat, 0.0},
-            SignCase{"LongitudeThenWest", {longitude(), ref(3, 'W')}, 0.0, -kLat, 0.0},
-            SignCase{"LowerCaseWest", {longitude(), ref(3, 'w')}, 0.0, kLat, 0.0},
-            SignCase{"SouthWest", {ref(1, 'S'), latitude(), ref(3, 'W'), longitude()}, -kLat, -kLat, 0.0},
-            SignCase{"BelowSeaLevel", {altitudeRef(1), altitude()}, 0.0, 0.0, -kAlt},
-            SignCase{"AltitudeThenBelow", {altitude(), altitudeRef(1)}, 0.0, 0.0, -kAlt},
-            SignCase{"AltitudeRefCharacterOne", {altitudeRef('1'), altitude()}, 0.0, 0.0, kAlt},
-            SignCase{"AltitudeOfTwoValuesUsesTheFirst", {altitude(2)}, 0.0, 0.0, kAlt},
-            SignCase{"AltitudeOfTypeShortPassedOver", {altitude(1, SHORT)}, 0.0, 0.0, 0.0},
-            SignCase{"BelowAlone", {altitudeRef(1)}, 0.0, 0.0, -0.0})),
+        ::testing::Values(SignCase{"North", {ref(1, 'N'), latitude()}, kLat, 0.0, 0.0},
+                          SignCase{"SouthThenLatitude", {ref(1, 'S'), latitude()}, -kLat, 0.0, 0.0},
+                          SignCase{"LatitudeThenSouth", {latitude(), ref(1, 'S')}, -kLat, 0.0, 0.0},
+                          SignCase{"LatitudeSouthSouth", {latitude(), ref(1, 'S'), ref(1, 'S')}, kLat, 0.0, 0.0},
+                          SignCase{"SouthLatitudeSouth", {ref(1, 'S'), latitude(), ref(1, 'S')}, kLat, 0.0, 0.0},
+                          SignCase{"SouthAlone", {ref(1, 'S')}, -0.0, 0.0, 0.0},
+                          SignCase{"SouthWithTwoValues", {ref(1, 'S'), latitude(2)}, -0.0, 0.0, 0.0},
+                          SignCase{"LowerCaseSouth", {ref(1, 's'), latitude()}, kLat, 0.0, 0.0},
+                          SignCase{"SignedRationalsPassedOver", {ref(1, 'S'), latitude(3, SRATIONAL)}, -0.0, 0.0, 0.0},
+                          SignCase{"FourValuesPassedOver", {latitude(4)}, 0.0, 0.0, 0.0},
+                          SignCase{"WestThenLongitude", {ref(3, 'W'), longitude()}, 0.0, -kLat, 0.0},
+                          SignCase{"LongitudeThenWest", {longitude(), ref(3, 'W')}, 0.0, -kLat, 0.0},
+                          SignCase{"LowerCaseWest", {longitude(), ref(3, 'w')}, 0.0, kLat, 0.0},
+                          SignCase{"SouthWest", {ref(1, 'S'), latitude(), ref(3, 'W'), longitude()}, -kLat, -kLat, 0.0},
+                          SignCase{"BelowSeaLevel", {altitudeRef(1), altitude()}, 0.0, 0.0, -kAlt},
+                          SignCase{"AltitudeThenBelow", {altitude(), altitudeRef(1)}, 0.0, 0.0, -kAlt},
+                          SignCase{"AltitudeRefCharacterOne", {altitudeRef('1'), altitude()}, 0.0, 0.0, kAlt},
+                          SignCase{"AltitudeOfTwoValuesUsesTheFirst", {altitude(2)}, 0.0, 0.0, kAlt},
+                          SignCase{"AltitudeOfTypeShortPassedOver", {altitude(1, SHORT)}, 0.0, 0.0, 0.0},
+                          SignCase{"BelowAlone", {altitudeRef(1)}, 0.0, 0.0, -0.0})),
     exiftest::CaseAndByteOrderName());
 
 class Gps : public ::testing::TestWithParam<bool> {
@@ -142,7 +141,7 @@ TEST_P(Gps, StoresDegreesMinutesSecondsAndReferences) {
       .fieldBytes(5, BYTE, 1, Bytes(1, '\0'))
       .rational(6, 1234, 10)
       .rationals(7, {{12, 1}, {0, 1}, {0, 1}})  // GPSTimeStamp, passed over
-      .ascii(29, "2010:01:01");                  // GPSDateStamp, passed over
+      .ascii(29, "2010:01:01");                 // GPSDateStamp, passed over
   EXIFInfo info;
   ASSERT_EQ(info.parseFrom(exiftest::jpeg(exif.data())), EXIF_OK);
   EXPECT_EQ(info.GPSLatitudeRef, 'S');

@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"FirstApp1IsNotExif",
                    soi() + exiftest::app1(Bytes("http://ns.adobe.com/xap/1.0/\0", 29)) + exiftest::app1(emptyExif()),
                    EXIF_ERR_NOT_FOUND, true},
-        StatusCase{"SignatureWrong", exiftest::jpeg(Bytes("Exif\0\1", 6) + emptyExif().substr(6)),
-                   EXIF_ERR_NOT_FOUND, true},
+        StatusCase{"SignatureWrong", exiftest::jpeg(Bytes("Exif\0\1", 6) + emptyExif().substr(6)), EXIF_ERR_NOT_FOUND,
+                   true},
         StatusCase{"MarkerInsideAnEarlierSegment",
                    soi() + Bytes("\xFF\xE0\x00\x06\xFF\xE1\x00\x10", 8) + exiftest::app1(emptyExif()),
                    EXIF_ERR_NOT_FOUND, true},
@@ -149,17 +149,17 @@ INSTANTIATE_TEST_SUITE_P(
         SegmentCase{"MarkXX", header("XX", Bytes("\x00\x2A\x00\x00\x00\x08\x00\x00", 8)), EXIF_ERR_BYTE_ORDER, 7},
         SegmentCase{"FortyTwoInTheWrongOrder", header("II", Bytes("\x00\x2A\x08\x00\x00\x00\x00\x00", 8)),
                     EXIF_ERR_CORRUPT, 1},
-        SegmentCase{"FortyThreeBigEndian", header("MM", Bytes("\x00\x2B\x00\x00\x00\x08\x00\x00", 8)),
-                    EXIF_ERR_CORRUPT, 0},
+        SegmentCase{"FortyThreeBigEndian", header("MM", Bytes("\x00\x2B\x00\x00\x00\x08\x00\x00", 8)), EXIF_ERR_CORRUPT,
+                    0},
         // O + 8 must not wrap around to a small number.
-        SegmentCase{"Ifd0OffsetNear2To32", header("II", Bytes("\x2A\x00\xFA\xFF\xFF\xFF\x00\x00", 8)),
-                    EXIF_ERR_CORRUPT, 1},
-        SegmentCase{"Ifd0OffsetLargest", header("MM", Bytes("\x00\x2A\xFF\xFF\xFF\xFF\x00\x00", 8)),
-                    EXIF_ERR_CORRUPT, 0},
+        SegmentCase{"Ifd0OffsetNear2To32", header("II", Bytes("\x2A\x00\xFA\xFF\xFF\xFF\x00\x00", 8)), EXIF_ERR_CORRUPT,
+                    1},
+        SegmentCase{"Ifd0OffsetLargest", header("MM", Bytes("\x00\x2A\xFF\xFF\xFF\xFF\x00\x00", 8)), EXIF_ERR_CORRUPT,
+                    0},
         // The count of IFD0 lies in the last two bytes, but its link does not fit.
         SegmentCase{"Ifd0CountOnly", header("II", Bytes("\x2A\x00\x08\x00\x00\x00\x00\x00", 8)), EXIF_ERR_CORRUPT, 1},
-        SegmentCase{"EmptyIfd0", header("MM", Bytes("\x00\x2A\x00\x00\x00\x08\x00\x00\x00\x00\x00\x00", 12)),
-                    EXIF_OK, 0}),
+        SegmentCase{"EmptyIfd0", header("MM", Bytes("\x00\x2A\x00\x00\x00\x08\x00\x00\x00\x00\x00\x00", 12)), EXIF_OK,
+                    0}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ParseFromEXIFSegment, NeverClearsTheRecord) {

@@ -66,7 +66,7 @@ bool onPath(const std::string& tool) { return command({"sh", "-c", "command -v "
 // How one kind of file system is made and mounted.
 struct Kind {
   const char* name;
-  const char* imageSize;  // empty: no image (tmpfs)
+  const char* imageSize;           // empty: no image (tmpfs)
   std::vector<std::string> mkfs;   // the image's path is appended
   std::vector<std::string> mount;  // the device and the mount point are appended
   bool fuse;
@@ -220,8 +220,7 @@ struct TableCase {
 
 void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
 
-class RenameTable : public ::testing::WithParamInterface<std::tuple<std::string, TableCase>>,
-                    public ::testing::Test {
+class RenameTable : public ::testing::WithParamInterface<std::tuple<std::string, TableCase>>, public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
@@ -337,8 +336,7 @@ TEST_P(OnFileSystem, NoPhotoIsLostUnderConcurrency) {
   std::printf("%s: %zu intruder files\n", GetParam().c_str(), intruded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, OnFileSystem, ::testing::ValuesIn(kindNames()),
-                         [](const auto& p) { return p.param; });
+INSTANTIATE_TEST_SUITE_P(Kinds, OnFileSystem, ::testing::ValuesIn(kindNames()), [](const auto& p) { return p.param; });
 INSTANTIATE_TEST_SUITE_P(Kinds, WithSymlinks, ::testing::ValuesIn(kindNames(true)),
                          [](const auto& p) { return p.param; });
 

@@ -72,7 +72,11 @@ inline void fuzzParseFrom(const std::uint8_t* data, std::size_t size) {
 inline void fuzzSegment(const std::uint8_t* data, std::size_t size) {
   parseSegment(data, size);
   // The same bytes behind an APP1 marker, as a whole image.
-  std::vector<unsigned char> image = {0xFF, 0xD8, 0xFF, 0xE1, static_cast<unsigned char>((size + 2) >> 8 & 0xFF),
+  std::vector<unsigned char> image = {0xFF,
+                                      0xD8,
+                                      0xFF,
+                                      0xE1,
+                                      static_cast<unsigned char>((size + 2) >> 8 & 0xFF),
                                       static_cast<unsigned char>((size + 2) & 0xFF)};
   image.insert(image.end(), data, data + size);
   parseImage(image, size);

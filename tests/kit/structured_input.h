@@ -60,9 +60,12 @@ inline std::uint16_t chooseTag(Choices& c, Dir dir) {
   std::uint8_t pick = c.byte();
   if (pick >= 240) return static_cast<std::uint16_t>(c.byte() << 8 | c.byte());
   switch (dir) {
-    case Dir::Ifd0: return ifd0[pick % std::size(ifd0)];
-    case Dir::Exif: return exif[pick % std::size(exif)];
-    case Dir::Gps: return static_cast<std::uint16_t>(pick % 9);
+    case Dir::Ifd0:
+      return ifd0[pick % std::size(ifd0)];
+    case Dir::Exif:
+      return exif[pick % std::size(exif)];
+    case Dir::Gps:
+      return static_cast<std::uint16_t>(pick % 9);
   }
   return 0;
 }
@@ -90,12 +93,17 @@ inline PlannedEntry planEntry(Choices& c, Dir dir) {
 inline std::uint32_t valueField(const PlannedEntry& e, std::uint32_t poolAt, std::uint32_t poolSize,
                                 std::uint32_t tiffEnd) {
   switch (e.fieldKind % 6) {
-    case 0: return e.fieldArg;
+    case 0:
+      return e.fieldArg;
     case 1:
-    case 2: return poolAt + (poolSize ? e.fieldArg % poolSize : 0);
-    case 3: return tiffEnd - (e.fieldArg % 32);
-    case 4: return tiffEnd + (e.fieldArg % 8);
-    default: return 0xFFFFFFFFu - (e.fieldArg % 32);
+    case 2:
+      return poolAt + (poolSize ? e.fieldArg % poolSize : 0);
+    case 3:
+      return tiffEnd - (e.fieldArg % 32);
+    case 4:
+      return tiffEnd + (e.fieldArg % 8);
+    default:
+      return 0xFFFFFFFFu - (e.fieldArg % 32);
   }
 }
 
@@ -125,7 +133,8 @@ inline StructuredInput buildStructured(const std::uint8_t* data, std::size_t siz
 
   // IFD0 gets the two pointers first, so that fuzzed entries after them may
   // replace them.
-  dirs[0].insert(dirs[0].begin(), {PlannedEntry{0x8769, exiftest::LONG, 1, 0, 0}, PlannedEntry{0x8825, exiftest::LONG, 1, 0, 0}});
+  dirs[0].insert(dirs[0].begin(),
+                 {PlannedEntry{0x8769, exiftest::LONG, 1, 0, 0}, PlannedEntry{0x8825, exiftest::LONG, 1, 0, 0}});
 
   std::string tiff = little ? "II" : "MM";
   endian.put16(tiff, (damage % 16) == 1 ? static_cast<std::uint16_t>(damageArg) : 42);

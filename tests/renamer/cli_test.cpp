@@ -12,8 +12,8 @@
 namespace {
 
 using photonymtest::date;
-using photonymtest::photo;
 using photonymtest::Outcome;
+using photonymtest::photo;
 using photonymtest::Sandbox;
 
 const std::string kHelp =
@@ -64,8 +64,7 @@ TEST_P(Options, ActOnTheCommandLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Options,
     ::testing::Values(
-        OptionCase{"NoArguments", {}, kHelp, "", 0, false},
-        OptionCase{"Help", {"-h"}, kHelp, "", 0, false},
+        OptionCase{"NoArguments", {}, kHelp, "", 0, false}, OptionCase{"Help", {"-h"}, kHelp, "", 0, false},
         OptionCase{"HelpBeforeFiles", {"-h", "a.jpg"}, kHelp, "", 0, false},
         OptionCase{"PrintOnlyAlone", {"-p"}, kHelp, "", 0, false},
         OptionCase{"DoubleDashAlone", {"--"}, kHelp, "", 0, false},
@@ -77,14 +76,22 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"BadOptionBeforeHelp", {"-x", "-h"}, "", kBadOption, 1, false},
         OptionCase{"BadOptionGrouped", {"-px", "a.jpg"}, "", kBadOption, 1, false},
         OptionCase{"PrintOnly", {"-p", "a.jpg"}, "a.jpg : 2013-05-12_1422-001.jpg\n", "", 0, false},
-        OptionCase{"OptionAfterAFileIsAFile", {"a.jpg", "-p"},
-                   "a.jpg-> 2013-05-12_1422-001.jpg\nIGNORE: not .jpg, -p\n", "", 0, true},
-        OptionCase{"OptionAfterAFileIsNotBad", {"a.jpg", "-x"},
-                   "a.jpg-> 2013-05-12_1422-001.jpg\nIGNORE: not .jpg, -x\n", "", 0, true},
-        OptionCase{"DashNameAfterDoubleDash", {"-p", "--", "-a.jpg"}, "-a.jpg : 2013-05-12_1422-001.jpg\n", "", 0,
-                   false},
-        OptionCase{"LoneDashIsAFile", {"-", "a.jpg"},
-                   "IGNORE: not .jpg, -\na.jpg-> 2013-05-12_1422-001.jpg\n", "", 0, true}),
+        OptionCase{"OptionAfterAFileIsAFile",
+                   {"a.jpg", "-p"},
+                   "a.jpg-> 2013-05-12_1422-001.jpg\nIGNORE: not .jpg, -p\n",
+                   "",
+                   0,
+                   true},
+        OptionCase{"OptionAfterAFileIsNotBad",
+                   {"a.jpg", "-x"},
+                   "a.jpg-> 2013-05-12_1422-001.jpg\nIGNORE: not .jpg, -x\n",
+                   "",
+                   0,
+                   true},
+        OptionCase{
+            "DashNameAfterDoubleDash", {"-p", "--", "-a.jpg"}, "-a.jpg : 2013-05-12_1422-001.jpg\n", "", 0, false},
+        OptionCase{
+            "LoneDashIsAFile", {"-", "a.jpg"}, "IGNORE: not .jpg, -\na.jpg-> 2013-05-12_1422-001.jpg\n", "", 0, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(NameTest, OnlyNamesEndingInDotJpgAreOpened) {
@@ -108,7 +115,7 @@ std::string corruptGps() {
   exif.gpsIfd().byte(1, 'N');
   std::string data = exif.data();
   std::size_t gpsCount = data.size() - (2 + 12 + 4);  // the GPS IFD comes last
-  data[gpsCount] = '\x7F';  // 0x7F01 entries: far more than the file holds
+  data[gpsCount] = '\x7F';                            // 0x7F01 entries: far more than the file holds
   return exiftest::jpeg(data);
 }
 
@@ -245,59 +252,57 @@ TEST_P(Names, SuffixAndPrefixRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Names,
-    ::testing::Values(
-        NameCase{"DigitsKeptCounterUntouched",
-                 {"IMG_0042.jpg", "DSC.jpg"},
-                 "IMG_0042.jpg-> 2013-05-12_1422-042.jpg\nDSC.jpg-> 2013-05-12_1422-001.jpg\n",
-                 {"2013-05-12_1422-001.jpg", "2013-05-12_1422-042.jpg"}},
-        NameCase{"ThreeCharactersBeforeTheDotAreNotEnough",
-                 {"123.jpg", "0123.jpg"},
-                 "123.jpg-> 2013-05-12_1422-001.jpg\n0123.jpg-> 2013-05-12_1422-123.jpg\n",
-                 {"2013-05-12_1422-001.jpg", "2013-05-12_1422-123.jpg"}},
-        NameCase{"LetterAmongTheDigits",
-                 {"IMG_1a2.jpg"},
-                 "IMG_1a2.jpg-> 2013-05-12_1422-001.jpg\n",
-                 {"2013-05-12_1422-001.jpg"}},
-        NameCase{"Utf8BytesAreNotDigits",
-                 {"caf\xC3\xA9\xC3\xA9.jpg"},
-                 "caf\xC3\xA9\xC3\xA9.jpg-> 2013-05-12_1422-001.jpg\n",
-                 {"2013-05-12_1422-001.jpg"}},
-        NameCase{"DirectoryKeptEndingLowered",
-                 {"photos/DSC.JPG"},
-                 "photos/DSC.JPG-> photos/2013-05-12_1422-001.jpg\n",
-                 {"photos/2013-05-12_1422-001.jpg"}},
-        NameCase{"OneCounterAcrossDirectories",
-                 {"x/a.jpg", "y/b.jpg", "z/c.jpg"},
-                 "x/a.jpg-> x/2013-05-12_1422-001.jpg\ny/b.jpg-> y/2013-05-12_1422-002.jpg\n"
-                 "z/c.jpg-> z/2013-05-12_1422-003.jpg\n",
-                 {"x/2013-05-12_1422-001.jpg", "y/2013-05-12_1422-002.jpg", "z/2013-05-12_1422-003.jpg"}},
-        NameCase{"SameTargetTwice",
-                 {"a/IMG_0001.jpg", "a/DSC_0001.jpg"},
-                 "a/IMG_0001.jpg-> a/2013-05-12_1422-001.jpg\na/DSC_0001.jpg-> a/2013-05-12_1422-001.jpg\n"
-                 "ERROR: file a/2013-05-12_1422-001.jpg already exists\n",
-                 {"a/2013-05-12_1422-001.jpg", "a/DSC_0001.jpg"}},
-        NameCase{"AlreadyNamed",
-                 {"2013-05-12_1422-001.jpg"},
-                 "2013-05-12_1422-001.jpg-> 2013-05-12_1422-001.jpg\n"
-                 "ERROR: file 2013-05-12_1422-001.jpg already exists\n",
-                 {"2013-05-12_1422-001.jpg"}}),
+    ::testing::Values(NameCase{"DigitsKeptCounterUntouched",
+                               {"IMG_0042.jpg", "DSC.jpg"},
+                               "IMG_0042.jpg-> 2013-05-12_1422-042.jpg\nDSC.jpg-> 2013-05-12_1422-001.jpg\n",
+                               {"2013-05-12_1422-001.jpg", "2013-05-12_1422-042.jpg"}},
+                      NameCase{"ThreeCharactersBeforeTheDotAreNotEnough",
+                               {"123.jpg", "0123.jpg"},
+                               "123.jpg-> 2013-05-12_1422-001.jpg\n0123.jpg-> 2013-05-12_1422-123.jpg\n",
+                               {"2013-05-12_1422-001.jpg", "2013-05-12_1422-123.jpg"}},
+                      NameCase{"LetterAmongTheDigits",
+                               {"IMG_1a2.jpg"},
+                               "IMG_1a2.jpg-> 2013-05-12_1422-001.jpg\n",
+                               {"2013-05-12_1422-001.jpg"}},
+                      NameCase{"Utf8BytesAreNotDigits",
+                               {"caf\xC3\xA9\xC3\xA9.jpg"},
+                               "caf\xC3\xA9\xC3\xA9.jpg-> 2013-05-12_1422-001.jpg\n",
+                               {"2013-05-12_1422-001.jpg"}},
+                      NameCase{"DirectoryKeptEndingLowered",
+                               {"photos/DSC.JPG"},
+                               "photos/DSC.JPG-> photos/2013-05-12_1422-001.jpg\n",
+                               {"photos/2013-05-12_1422-001.jpg"}},
+                      NameCase{"OneCounterAcrossDirectories",
+                               {"x/a.jpg", "y/b.jpg", "z/c.jpg"},
+                               "x/a.jpg-> x/2013-05-12_1422-001.jpg\ny/b.jpg-> y/2013-05-12_1422-002.jpg\n"
+                               "z/c.jpg-> z/2013-05-12_1422-003.jpg\n",
+                               {"x/2013-05-12_1422-001.jpg", "y/2013-05-12_1422-002.jpg", "z/2013-05-12_1422-003.jpg"}},
+                      NameCase{
+                          "SameTargetTwice",
+                          {"a/IMG_0001.jpg", "a/DSC_0001.jpg"},
+                          "a/IMG_0001.jpg-> a/2013-05-12_1422-001.jpg\na/DSC_0001.jpg-> a/2013-05-12_1422-001.jpg\n"
+                          "ERROR: file a/2013-05-12_1422-001.jpg already exists\n",
+                          {"a/2013-05-12_1422-001.jpg", "a/DSC_0001.jpg"}},
+                      NameCase{"AlreadyNamed",
+                               {"2013-05-12_1422-001.jpg"},
+                               "2013-05-12_1422-001.jpg-> 2013-05-12_1422-001.jpg\n"
+                               "ERROR: file 2013-05-12_1422-001.jpg already exists\n",
+                               {"2013-05-12_1422-001.jpg"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Without a '/', a backslash ends the directory prefix; on Windows it is a
 // separator of the file system as well (windows_test.cpp).
 #ifndef PHOTONYM_TOOL_ON_WINDOWS
-INSTANTIATE_TEST_SUITE_P(
-    Backslash, Names,
-    ::testing::Values(
-        NameCase{"BackslashWithoutSlash",
-                 {"a\\b.jpg"},
-                 "a\\b.jpg-> a\\2013-05-12_1422-001.jpg\n",
-                 {"a\\2013-05-12_1422-001.jpg"}},
-        NameCase{"SlashDecidesOverBackslash",
-                 {"d/e\\f.jpg"},
-                 "d/e\\f.jpg-> d/2013-05-12_1422-001.jpg\n",
-                 {"d/2013-05-12_1422-001.jpg"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Backslash, Names,
+                         ::testing::Values(NameCase{"BackslashWithoutSlash",
+                                                    {"a\\b.jpg"},
+                                                    "a\\b.jpg-> a\\2013-05-12_1422-001.jpg\n",
+                                                    {"a\\2013-05-12_1422-001.jpg"}},
+                                           NameCase{"SlashDecidesOverBackslash",
+                                                    {"d/e\\f.jpg"},
+                                                    "d/e\\f.jpg-> d/2013-05-12_1422-001.jpg\n",
+                                                    {"d/2013-05-12_1422-001.jpg"}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 #endif
 
 TEST(Names, AbsolutePathKeepsItsDirectory) {
@@ -381,8 +386,7 @@ TEST(Rename, ExistingTargetIsNeverReplaced) {
   box.write("IMG_0001.jpg", kPhoto);
   box.write("2013-05-12_1422-001.jpg", "somebody else's photo", std::filesystem::perms(0600));
   Outcome r = box.run({"IMG_0001.jpg"});
-  EXPECT_EQ(r.out,
-            "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\nERROR: file 2013-05-12_1422-001.jpg already exists\n");
+  EXPECT_EQ(r.out, "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\nERROR: file 2013-05-12_1422-001.jpg already exists\n");
   auto names = box.listing();
   EXPECT_EQ(names["IMG_0001.jpg"], kPhoto);
   EXPECT_EQ(names["2013-05-12_1422-001.jpg"], "somebody else's photo");

@@ -87,6 +87,8 @@ TEST_P(Hostile, OneLineNothingLost) {
   EXPECT_EQ(contents(box), before);
 }
 
+// A row of the table a case.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, Hostile,
     ::testing::Values(
@@ -123,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"OffsetsOutsideTheData", [](const Sandbox& b) { b.write("far.jpg", offsetsOutside()); },
                     {"far.jpg"}, "IGNORE: no date information for far.jpg\n", ""}),
     [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
 
 // The file disappears after it was read and before it is renamed: the rename
 // fails and says so, and the run goes on.

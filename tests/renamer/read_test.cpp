@@ -34,8 +34,8 @@ struct Placement {
   const char* name;
   std::size_t size;
   std::size_t app1, ifd0, exif, gps;
-  int status;              // what parsing min(size, 300000) bytes gives
-  bool original;           // whether DateTimeOriginal is read
+  int status;                    // what parsing min(size, 300000) bytes gives
+  bool original;                 // whether DateTimeOriginal is read
   bool decidedByTheSecondBlock;  // whether the first 64 KiB alone decide the outcome
 };
 
@@ -48,14 +48,16 @@ Bytes imageFor(const Placement& p, bool little) {
   std::size_t dataStart = p.app1 + 4;  // data index 0, the "Exif" signature
   auto tiff = [&](std::size_t pos) { return static_cast<std::uint32_t>(pos - dataStart - 6); };
   Ifd ifd0(little), exif(little), gps(little);
-  ifd0.ascii(0x0132, "2001:02:03 04:05:06").raw(0x8769, exiftest::LONG, 1, tiff(p.exif))
+  ifd0.ascii(0x0132, "2001:02:03 04:05:06")
+      .raw(0x8769, exiftest::LONG, 1, tiff(p.exif))
       .raw(0x8825, exiftest::LONG, 1, tiff(p.gps));
   exif.ascii(0x9003, "2013:05:12 14:22:33").rational(0x829D, 28, 10);
   gps.fieldBytes(1, exiftest::ASCII, 2, "S").rationals(2, {{10, 1}, {1, 1}, {12, 1}}).rational(6, 987, 10);
 
   Bytes file(p.size, '\0');
   auto put = [&](std::size_t pos, const Bytes& bytes) {
-    if (pos < file.size()) file.replace(pos, std::min(bytes.size(), file.size() - pos), bytes.substr(0, file.size() - pos));
+    if (pos < file.size())
+      file.replace(pos, std::min(bytes.size(), file.size() - pos), bytes.substr(0, file.size() - pos));
   };
   put(0, Bytes("\xFF\xD8", 2));
   for (std::size_t at = 2; at + 4 <= p.app1; at += 65535 + 2) {  // comments up to the APP1 marker
@@ -122,33 +124,48 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(true, false),
         ::testing::Values(
             Placement{"AllEarly", 4000, kApp1, 20, 200, 400, OK, true, true},
-            Placement{"FileOfExactlyTheFirstBlock", kFirstEnd, kApp1, kFirstEnd - 600, kFirstEnd - 400, kFirstEnd - 200, OK, true, true},
-            Placement{"FileOneByteOverTheFirstBlock", kFirstEnd + 1, kApp1, kFirstEnd - 600, kFirstEnd - 400, kFirstEnd - 200, OK, true, true},
-            Placement{"Ifd0AcrossTheFirstBlockEnd", 20000, kApp1, kFirstEnd - 10, kFirstEnd + 200, kFirstEnd + 400, OK, true, true},
+            Placement{"FileOfExactlyTheFirstBlock", kFirstEnd, kApp1, kFirstEnd - 600, kFirstEnd - 400, kFirstEnd - 200,
+                      OK, true, true},
+            Placement{"FileOneByteOverTheFirstBlock", kFirstEnd + 1, kApp1, kFirstEnd - 600,
+                      kFirstEnd - 400, kFirstEnd - 200, OK, true, true},
+            Placement{"Ifd0AcrossTheFirstBlockEnd", 20000, kApp1, kFirstEnd - 10, kFirstEnd + 200, kFirstEnd + 400, OK,
+                      true, true},
             Placement{"TextAcrossTheFirstBlockEnd", 20000, kApp1, 20, kFirstEnd - kExifText - 10, 400, OK, true, true},
             Placement{"ValuesEndAtTheFirstBlockEnd", 20000, kApp1, 20, kFirstEnd - kExifText - 28, 400, OK, true, true},
             Placement{"GpsBetweenTheBlocks", 100000, kApp1, 20, 200, kFirstEnd + 1000, OK, true, true},
-            Placement{"MarkerAcrossTheFirstBlockEnd", 100000, kFirstEnd - 1, kFirstEnd + 20, kFirstEnd + 300, kFirstEnd + 500, OK, true, true},
-            Placement{"FileOfExactlyTheSecondBlock", kSecondEnd, kApp1, kSecondEnd - 600, kSecondEnd - 400, kSecondEnd - 200, OK, true, true},
-            Placement{"FileOneByteOverTheSecondBlock", kSecondEnd + 1, kApp1, kSecondEnd - 600, kSecondEnd - 400, kSecondEnd - 200, OK, true, true},
-            Placement{"Ifd0AcrossTheSecondBlockEnd", 200000, kApp1, kSecondEnd - 10, kSecondEnd + 200, kSecondEnd + 400, OK, true, false},
+            Placement{"MarkerAcrossTheFirstBlockEnd", 100000, kFirstEnd - 1, kFirstEnd + 20, kFirstEnd + 300,
+                      kFirstEnd + 500, OK, true, true},
+            Placement{"FileOfExactlyTheSecondBlock", kSecondEnd, kApp1, kSecondEnd - 600, kSecondEnd - 400,
+                      kSecondEnd - 200, OK, true, true},
+            Placement{"FileOneByteOverTheSecondBlock", kSecondEnd + 1, kApp1, kSecondEnd - 600, kSecondEnd - 400,
+                      kSecondEnd - 200, OK, true, true},
+            Placement{"Ifd0AcrossTheSecondBlockEnd", 200000, kApp1, kSecondEnd - 10, kSecondEnd + 200, kSecondEnd + 400,
+                      OK, true, false},
             Placement{"ExifIfdAtTheSecondBlockEnd", 200000, kApp1, 20, kSecondEnd, 400, OK, true, false},
-            Placement{"TextEndsAtTheSecondBlockEnd", 200000, kApp1, 20, kSecondEnd - kExifText - 20, 400, OK, true, false},
-            Placement{"ValuesEndAtTheSecondBlockEnd", 200000, kApp1, 20, kSecondEnd - kExifText - 28, 400, OK, true, true},
-            Placement{"TextAcrossTheSecondBlockEnd", 200000, kApp1, 20, kSecondEnd - kExifText - 10, 400, OK, true, false},
+            Placement{"TextEndsAtTheSecondBlockEnd", 200000, kApp1, 20, kSecondEnd - kExifText - 20, 400, OK, true,
+                      false},
+            Placement{"ValuesEndAtTheSecondBlockEnd", 200000, kApp1, 20, kSecondEnd - kExifText - 28, 400, OK, true,
+                      true},
+            Placement{"TextAcrossTheSecondBlockEnd", 200000, kApp1, 20, kSecondEnd - kExifText - 10, 400, OK, true,
+                      false},
             Placement{"GpsAfterTheSecondBlock", 200000, kApp1, 20, 200, kSecondEnd + 1000, OK, true, false},
-            Placement{"GpsRationalsAcrossTheSecondBlockEnd", 200000, kApp1, 20, 200, kSecondEnd - kGpsLatitude - 12, OK, true, false},
+            Placement{"GpsRationalsAcrossTheSecondBlockEnd", 200000, kApp1, 20, 200, kSecondEnd - kGpsLatitude - 12, OK,
+                      true, false},
             Placement{"GpsTableAcrossTheSecondBlockEnd", 200000, kApp1, 20, 200, kSecondEnd - 20, OK, true, false},
-            Placement{"MarkerAfterTheSecondBlock", 200000, kSecondEnd + 100, kSecondEnd + 120, kSecondEnd + 300, kSecondEnd + 500, OK, true, false},
-            Placement{"MarkerAcrossTheSecondBlockEnd", 200000, kSecondEnd - 1, kSecondEnd + 20, kSecondEnd + 300, kSecondEnd + 500, OK, true, false},
-            Placement{"LengthAcrossTheSecondBlockEnd", 200000, kSecondEnd - 3, kSecondEnd + 20, kSecondEnd + 300, kSecondEnd + 500, OK, true, false},
+            Placement{"MarkerAfterTheSecondBlock", 200000, kSecondEnd + 100, kSecondEnd + 120, kSecondEnd + 300,
+                      kSecondEnd + 500, OK, true, false},
+            Placement{"MarkerAcrossTheSecondBlockEnd", 200000, kSecondEnd - 1, kSecondEnd + 20, kSecondEnd + 300,
+                      kSecondEnd + 500, OK, true, false},
+            Placement{"LengthAcrossTheSecondBlockEnd", 200000, kSecondEnd - 3, kSecondEnd + 20, kSecondEnd + 300,
+                      kSecondEnd + 500, OK, true, false},
             Placement{"ExifIfdJustBeforeTheLimit", 400000, kApp1, 20, kLimit - 100, 400, OK, true, false},
             Placement{"TextEndsAtTheLimit", 400000, kApp1, 20, kLimit - kExifText - 20, 400, OK, true, false},
             Placement{"TextAcrossTheLimit", 400000, kApp1, 20, kLimit - kExifText - 10, 400, OK, false, false},
             Placement{"GpsTableAcrossTheLimit", 400000, kApp1, 20, 200, kLimit - 20, EXIF_ERR_CORRUPT, true, false},
             Placement{"GpsBeyondTheLimit", 400000, kApp1, 20, 200, kLimit + 10, OK, true, true},
             Placement{"Ifd0BeyondTheLimit", 400000, kApp1, kLimit + 10, 200, 400, EXIF_ERR_CORRUPT, false, true},
-            Placement{"FileOfExactlyTheLimit", kLimit, kApp1, 20, kLimit - kExifText - 20, kLimit - 200, OK, true, false})),
+            Placement{"FileOfExactlyTheLimit", kLimit, kApp1, 20, kLimit - kExifText - 20, kLimit - 200, OK, true,
+                      false})),
     exiftest::CaseAndByteOrderName());
 
 // A file that is not regular (here a pipe's reading end) cannot tell its size:

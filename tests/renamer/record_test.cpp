@@ -95,12 +95,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The log takes one line and a half: the first file is renamed, the
         // second is not, since its line could not be written whole. (The limit
         // holds for the file of standard error too, which needs 57 bytes.)
-        FailureCase{"LogFullAfterTheFirstLine", kThree, logLimitedTo(kLine1.size() + 20),
-                    kLine1 + kLine2.substr(0, 20), kTooLarge, {"001"}},
-        FailureCase{"LogFullAtTheEndOfAPrintOnlyRun", kThreePrintOnly, logLimitedTo(60),
+        FailureCase{"LogFullAfterTheFirstLine",
+                    kThree,
+                    logLimitedTo(kLine1.size() + 20),
+                    kLine1 + kLine2.substr(0, 20),
+                    kTooLarge,
+                    {"001"}},
+        FailureCase{"LogFullAtTheEndOfAPrintOnlyRun",
+                    kThreePrintOnly,
+                    logLimitedTo(60),
                     std::string("IMG_0001.jpg : 2013-05-12_1422-001.jpg\nIMG_0002.jpg : 2013-05-12_1422-002.jpg\n")
                         .substr(0, 60),
-                    kTooLarge, {}}),
+                    kTooLarge,
+                    {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A pipe whose reader has gone: SIGPIPE ends the run, as it ends other Unix

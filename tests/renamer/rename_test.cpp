@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <filesystem>
 #include <string>
 
 #include "photonym.h"
@@ -51,19 +51,19 @@ const std::string k374(374, 'p');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TargetName,
-    ::testing::Values(
-        TargetCase{"RootPrefix", "/x.jpg", 0, "/" + kStamp + "-001.jpg", 1},
-        TargetCase{"Digits", "dir/IMG_0042.JPG", 5, "dir/" + kStamp + "-042.jpg", 5},
-        TargetCase{"Thousandth", "a.jpg", 999, kStamp + "-1000.jpg", 1000},
-        TargetCase{"TenThousandth", "a.jpg", 9999, kStamp + "-10000.jpg", 10000},
-        TargetCase{"LongestPrefix", k374.substr(1) + "/a.jpg", 0, k374.substr(1) + "/" + kStamp + "-001.jpg", 1},
-        TargetCase{"PrefixOneTooLong", k374 + "/a.jpg", 0, "", 1},
-        // Four and five digits still fit with the longest prefix; six do not.
-        TargetCase{"FiveDigitsLongestPrefix", k374.substr(1) + "/a.jpg", 99998,
-                   k374.substr(1) + "/" + kStamp + "-99999.jpg", 99999},
-        TargetCase{"SixDigitsLongestPrefix", k374.substr(1) + "/a.jpg", 99999, "", 100000},
-        TargetCase{"SixDigitsShortPrefix", "a.jpg", 99999, kStamp + "-100000.jpg", 100000},
-        TargetCase{"LargestCounter", k374.substr(1) + "/a.jpg", INT_MAX - 1, "", INT_MAX}),
+    ::testing::Values(TargetCase{"RootPrefix", "/x.jpg", 0, "/" + kStamp + "-001.jpg", 1},
+                      TargetCase{"Digits", "dir/IMG_0042.JPG", 5, "dir/" + kStamp + "-042.jpg", 5},
+                      TargetCase{"Thousandth", "a.jpg", 999, kStamp + "-1000.jpg", 1000},
+                      TargetCase{"TenThousandth", "a.jpg", 9999, kStamp + "-10000.jpg", 10000},
+                      TargetCase{"LongestPrefix", k374.substr(1) + "/a.jpg", 0,
+                                 k374.substr(1) + "/" + kStamp + "-001.jpg", 1},
+                      TargetCase{"PrefixOneTooLong", k374 + "/a.jpg", 0, "", 1},
+                      // Four and five digits still fit with the longest prefix; six do not.
+                      TargetCase{"FiveDigitsLongestPrefix", k374.substr(1) + "/a.jpg", 99998,
+                                 k374.substr(1) + "/" + kStamp + "-99999.jpg", 99999},
+                      TargetCase{"SixDigitsLongestPrefix", k374.substr(1) + "/a.jpg", 99999, "", 100000},
+                      TargetCase{"SixDigitsShortPrefix", "a.jpg", 99999, kStamp + "-100000.jpg", 100000},
+                      TargetCase{"LargestCounter", k374.substr(1) + "/a.jpg", INT_MAX - 1, "", INT_MAX}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Findchar, LastPositionOrZero) {
@@ -159,20 +159,27 @@ INSTANTIATE_TEST_SUITE_P(
                  kRenamed},
         StepCase{"OtherRefusalIsFinal", [](RenameCalls& c, const Sandbox&) { refuse(c, EACCES); }, -1, EACCES,
                  kUnchanged},
-        StepCase{"TargetTaken", [](RenameCalls&, const Sandbox& b) { put(b, "stranger", "t.jpg"); }, -1, EEXIST,
+        StepCase{"TargetTaken",
+                 [](RenameCalls&, const Sandbox& b) { put(b, "stranger", "t.jpg"); },
+                 -1,
+                 EEXIST,
                  {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
         StepCase{"TargetTakenWithoutNoReplaceRename",
                  [](RenameCalls& c, const Sandbox& b) {
                    refuse(c, EINVAL);
                    put(b, "stranger", "t.jpg");
                  },
-                 -1, EEXIST, {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
+                 -1,
+                 EEXIST,
+                 {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
         StepCase{"TargetAppearsBeforeTheReservation",
                  [](RenameCalls& c, const Sandbox& b) {
                    refuse(c, EINVAL);
                    before(c.reserve, [&b] { put(b, "stranger", "t.jpg"); });
                  },
-                 -1, EEXIST, {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
+                 -1,
+                 EEXIST,
+                 {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
         StepCase{"ReservationRefused",
                  [](RenameCalls& c, const Sandbox&) {
                    refuse(c, EINVAL);
@@ -196,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                    refuse(c, EINVAL);
                    before(c.replace, [&b] { fs::remove(b.dir() / "a.jpg"); });
                  },
-                 -1, ENOENT, {{"stranger", "stranger's bytes"}}},
+                 -1,
+                 ENOENT,
+                 {{"stranger", "stranger's bytes"}}},
         StepCase{"FilePutAtTheSourceBetweenTheSteps",
                  [](RenameCalls& c, const Sandbox& b) {
                    refuse(c, EINVAL);
@@ -205,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                      put(b, "stranger", "a.jpg");
                    });
                  },
-                 -1, ENOENT, {{"moved.jpg", "photo"}, {"a.jpg", "stranger's bytes"}}},
+                 -1,
+                 ENOENT,
+                 {{"moved.jpg", "photo"}, {"a.jpg", "stranger's bytes"}}},
         StepCase{"ReservationReplacedThenTheRenameFails",
                  [](RenameCalls& c, const Sandbox& b) {
                    refuse(c, EINVAL);
@@ -215,7 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                      return -1;
                    };
                  },
-                 -1, EXDEV, {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}}),
+                 -1,
+                 EXDEV,
+                 {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Between the rename and the mode change, something else is put at the new

@@ -45,11 +45,11 @@ struct Launch {
   fs::path program = PHOTONYM_BINARY;
   fs::path out = "/dev/null";
   fs::path err = "/dev/null";
-  bool errToOut = false;       // standard error into standard output's file (2>&1)
-  int inFd = -1;               // when set, standard input is this descriptor (else /dev/null)
-  int outFd = -1;              // when set, standard output is this descriptor
-  bool closeOut = false;       // standard output closed (>&-)
-  uid_t uid = 0;               // run as this user unless 0
+  bool errToOut = false;  // standard error into standard output's file (2>&1)
+  int inFd = -1;          // when set, standard input is this descriptor (else /dev/null)
+  int outFd = -1;         // when set, standard output is this descriptor
+  bool closeOut = false;  // standard output closed (>&-)
+  uid_t uid = 0;          // run as this user unless 0
   rlim_t fileSizeLimit = RLIM_INFINITY;
   bool ignoreSigpipe = false;
 };
@@ -68,7 +68,9 @@ inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& 
   dup2(err, 2);
   if (how.closeOut) close(1);
   if (how.fileSizeLimit != RLIM_INFINITY) {
-    struct rlimit limit {how.fileSizeLimit, how.fileSizeLimit};
+    struct rlimit limit {
+      how.fileSizeLimit, how.fileSizeLimit
+    };
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
   }

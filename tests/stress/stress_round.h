@@ -123,8 +123,9 @@ inline std::size_t runRound(const Sandbox& box, int processes, int files, std::m
   }
   for (const auto& [name, bytes] : photos)
     if (have.count(hashOf(bytes)) == 0) missing += " " + name;
-  EXPECT_TRUE(have == want) << "every photo and every intruder file exactly once; missing:" << missing << "; unexpected:" << unexpected
-                            << "; files " << have.size() << ", expected " << want.size();
+  EXPECT_TRUE(have == want) << "every photo and every intruder file exactly once; missing:" << missing
+                            << "; unexpected:" << unexpected << "; files " << have.size() << ", expected "
+                            << want.size();
   for (const auto& [path, body] : intruded) EXPECT_EQ(readAll(path), body) << path;
   return intruded.size();
 }

@@ -62,7 +62,8 @@ TEST(Windows, NamesInAnyScript) {
   box.write("\xE5\x86\x99\xE7\x9C\x9F_0042.JPG", kPhoto);  // 写真_0042.JPG
   std::vector<std::string> args = {"\xC3\xA9t\xC3\xA9 2013.jpg", "\xE5\x86\x99\xE7\x9C\x9F_0042.JPG"};
   std::string lines =
-      "\xC3\xA9t\xC3\xA9 2013.jpg%s2013-05-12_1422-013.jpg\n\xE5\x86\x99\xE7\x9C\x9F_0042.JPG%s2013-05-12_1422-042.jpg\n";
+      "\xC3\xA9t\xC3\xA9 "
+      "2013.jpg%s2013-05-12_1422-013.jpg\n\xE5\x86\x99\xE7\x9C\x9F_0042.JPG%s2013-05-12_1422-042.jpg\n";
   auto with = [&](const std::string& separator) {
     std::string s = lines;
     for (std::size_t at; (at = s.find("%s")) != std::string::npos;) s.replace(at, 2, separator);
@@ -135,8 +136,8 @@ TEST(Windows, ReadOnlyPhotoBecomesWritable) {
 // into a name.
 TEST(Windows, DateTextsThatWouldMakeAPath) {
   Sandbox box;
-  for (const std::string& text : {std::string("2013:05:12 14:\\2:33"), std::string("2013:05:12 14::2:33"),
-                                  std::string("2013:05:1* 14:22:33")}) {
+  for (const std::string& text :
+       {std::string("2013:05:12 14:\\2:33"), std::string("2013:05:12 14::2:33"), std::string("2013:05:1* 14:22:33")}) {
     box.write("f.jpg", photo(date(text)));
     Outcome r = box.run({"f.jpg"});
     EXPECT_EQ(r.out, "IGNORE: unsupported exif date format " + text + ", f.jpg\n");
