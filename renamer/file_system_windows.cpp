@@ -1,10 +1,12 @@
 // The file-system layer on Windows. File names arrive as UTF-8 and are used
 // as UTF-16; the photo is renamed through the handle it was read from, which
 // can neither replace another file nor rename a file that took its name.
+// windows.h first: the other Windows headers build on it.
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
