@@ -74,8 +74,12 @@ int rename_over_reservation(const char* from, const char* to, const FileId& phot
     return -1;
   }
   if (calls.replace(from, to) == 0) return 0;
+  // rename() replaces a file by definition; one that answers EEXIST belongs
+  // to a file system whose rename never replaces (some FUSE and network file
+  // systems). Once the reservation is gone, that rename is the no-replace one.
+  bool neverReplaces = errno == EEXIST;
   release_reservation(to, reservation, calls);
-  return -1;
+  return neverReplaces ? calls.replace(from, to) : -1;
 }
 
 }  // namespace

@@ -217,6 +217,39 @@ INSTANTIATE_TEST_SUITE_P(
                  -1,
                  ENOENT,
                  {{"moved.jpg", "photo"}, {"a.jpg", "stranger's bytes"}}},
+        // A file system whose rename never replaces refuses the reservation
+        // too; without it, its rename is the no-replace rename.
+        StepCase{"RenameThatNeverReplaces",
+                 [](RenameCalls& c, const Sandbox&) {
+                   refuse(c, EINVAL);
+                   c.replace = [](const char* from, const char* to) {
+                     if (fs::exists(fs::symlink_status(to))) {
+                       errno = EEXIST;
+                       return -1;
+                     }
+                     return ::rename(from, to);
+                   };
+                 },
+                 0, 0, kRenamed},
+        StepCase{"RenameThatNeverReplacesMeetsAStranger",
+                 [](RenameCalls& c, const Sandbox& b) {
+                   refuse(c, EINVAL);
+                   c.replace = [](const char* from, const char* to) {
+                     if (fs::exists(fs::symlink_status(to))) {
+                       errno = EEXIST;
+                       return -1;
+                     }
+                     return ::rename(from, to);
+                   };
+                   c.remove = [&b](const char* name) {
+                     int removed = ::unlink(name);
+                     put(b, "stranger", "t.jpg");  // takes the name the moment the reservation is gone
+                     return removed;
+                   };
+                 },
+                 -1,
+                 EEXIST,
+                 {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
         StepCase{"ReservationReplacedThenTheRenameFails",
                  [](RenameCalls& c, const Sandbox& b) {
                    refuse(c, EINVAL);
