@@ -54,27 +54,20 @@ struct Launch {
   bool ignoreSigpipe = false;
 };
 
-// Starts photonym with `args` in `dir`.
-inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& args, const Launch& how) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  int in = how.inFd >= 0 ? how.inFd : open("/dev/null", O_RDONLY);
-  int out = how.outFd >= 0 ? how.outFd : open(how.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int err = how.errToOut ? out : open(how.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
-  if (how.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(how.uid) != 0 || setuid(how.uid) != 0)) _exit(126);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  if (how.closeOut) close(1);
-  if (how.fileSizeLimit != RLIM_INFINITY) {
-    struct rlimit limit {
-      how.fileSizeLimit, how.fileSizeLimit
-    };
-    setrlimit(RLIMIT_FSIZE, &limit);
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+// Makes `fd` the descriptor `target` of the process, open across exec.
+inline void placeAt(int fd, int target) {
+  if (fd == target) {
+    fcntl(fd, F_SETFD, 0);
+  } else {
+    dup2(fd, target);
   }
-  signal(SIGPIPE, how.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+}
+
+// Starts photonym with `args` in `dir`. Everything that allocates is done
+// before the fork: the child of a process with threads (a test that feeds a
+// pipe) may only make system calls until it execs, or it can hang on a lock
+// that another thread held at the fork.
+inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& args, const Launch& how) {
   std::vector<std::string> words;
   if (!how.launcher.empty()) words.push_back(how.launcher);
   words.push_back(how.program.string());
@@ -82,6 +75,27 @@ inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& 
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  const std::string dirName = dir.string(), outName = how.out.string(), errName = how.err.string();
+  struct rlimit limit {
+    how.fileSizeLimit, how.fileSizeLimit
+  };
+
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  int in = how.inFd >= 0 ? how.inFd : open("/dev/null", O_RDONLY);
+  int out = how.outFd >= 0 ? how.outFd : open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = how.errToOut ? out : open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in < 0 || out < 0 || err < 0 || chdir(dirName.c_str()) != 0) _exit(127);
+  if (how.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(how.uid) != 0 || setuid(how.uid) != 0)) _exit(126);
+  placeAt(in, 0);
+  placeAt(out, 1);
+  placeAt(err, 2);
+  if (how.closeOut) close(1);
+  if (how.fileSizeLimit != RLIM_INFINITY) {
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+  }
+  signal(SIGPIPE, how.ignoreSigpipe ? SIG_IGN : SIG_DFL);
   execv(argv[0], argv.data());
   _exit(127);
 }
