@@ -61,9 +61,14 @@ double rationalAt(const ByteReader& r, std::uint64_t at) {
   return denominator == 0 ? 0.0 : static_cast<double>(numerator) / static_cast<double>(denominator);
 }
 
-// UNDEFINED, SLONG and SRATIONAL entries keep their tag, though nothing is
-// decoded for them; an entry of any other type without a decoder loses it.
-bool keepsItsTagWithoutAValue(std::uint16_t type) { return type == kUndefined || type == kSLong || type == kSRational; }
+// The bit of a type in a set of types; types from 32 on are in no set.
+constexpr std::uint32_t typeBit(std::uint16_t type) { return type < 32 ? 1u << type : 0u; }
+
+// The types whose entries keep their tag: the five that are decoded, and
+// UNDEFINED, SLONG and SRATIONAL, for which nothing is. An entry of any other
+// type loses its tag.
+constexpr std::uint32_t kAnyKeptType = typeBit(kByte) | typeBit(kAscii) | typeBit(kShort) | typeBit(kLong) |
+                                       typeBit(kRational) | typeBit(kUndefined) | typeBit(kSLong) | typeBit(kSRational);
 
 // ASCII values of up to four bytes sit in the value field itself; longer ones
 // are found through the offset, and are left empty when they leave the data.
@@ -101,19 +106,11 @@ IfdEntry parseIFEntry(const ByteReader& r, std::uint64_t entry) {
       break;
     }
     default:
-      if (!keepsItsTagWithoutAValue(e.type)) e.tag = kUnhandledTag;
+      if ((kAnyKeptType & typeBit(e.type)) == 0) e.tag = kUnhandledTag;
       break;
   }
   return e;
 }
-
-// The bit of a type in a row's set of accepted types; types from 32 on are
-// in no set.
-constexpr std::uint32_t typeBit(std::uint16_t type) { return type < 32 ? 1u << type : 0u; }
-
-// The types whose entries parseIFEntry keeps under their own tag.
-constexpr std::uint32_t kAnyKeptType = typeBit(kByte) | typeBit(kAscii) | typeBit(kShort) | typeBit(kLong) |
-                                       typeBit(kRational) | typeBit(kUndefined) | typeBit(kSLong) | typeBit(kSRational);
 
 // What a directory walk fills: the record, and, from IFD0, where the two
 // sub-directories begin (data indexes of their count fields; the data length

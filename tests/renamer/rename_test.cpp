@@ -142,6 +142,18 @@ void before(Call& call, std::function<void()> change) {
   };
 }
 
+// The rename of a file system that never replaces: it answers EEXIST when
+// anything stands at the new name.
+void neverReplace(RenameCalls& calls) {
+  calls.replace = [](const char* from, const char* to) {
+    if (fs::exists(fs::symlink_status(to))) {
+      errno = EEXIST;
+      return -1;
+    }
+    return ::rename(from, to);
+  };
+}
+
 void put(const Sandbox& box, const std::string& from, const std::string& to) {
   fs::rename(box.dir() / from, box.dir() / to);
 }
@@ -222,25 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"RenameThatNeverReplaces",
                  [](RenameCalls& c, const Sandbox&) {
                    refuse(c, EINVAL);
-                   c.replace = [](const char* from, const char* to) {
-                     if (fs::exists(fs::symlink_status(to))) {
-                       errno = EEXIST;
-                       return -1;
-                     }
-                     return ::rename(from, to);
-                   };
+                   neverReplace(c);
                  },
                  0, 0, kRenamed},
         StepCase{"RenameThatNeverReplacesMeetsAStranger",
                  [](RenameCalls& c, const Sandbox& b) {
                    refuse(c, EINVAL);
-                   c.replace = [](const char* from, const char* to) {
-                     if (fs::exists(fs::symlink_status(to))) {
-                       errno = EEXIST;
-                       return -1;
-                     }
-                     return ::rename(from, to);
-                   };
+                   neverReplace(c);
                    c.remove = [&b](const char* name) {
                      int removed = ::unlink(name);
                      put(b, "stranger", "t.jpg");  // takes the name the moment the reservation is gone
