@@ -1,4 +1,4 @@
-// No lost photos under concurrency: rounds of the check in stress_round.h,
+// No lost photos under concurrency: rounds of the check in the kit's stress_round.h,
 // each in a fresh folder.
 //
 // PHOTONYM_STRESS_ROUNDS sets the number of rounds (default 3), and
