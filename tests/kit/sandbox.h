@@ -129,6 +129,25 @@ inline std::thread feedPipe(int fd, std::string bytes) {
   });
 }
 
+// Every name under `top` (directories end in '/'), with its bytes, or
+// "-> target" for a symlink.
+inline std::map<std::string, std::string> listTree(const fs::path& top) {
+  std::map<std::string, std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(top)) {
+    std::string name = fs::relative(e.path(), top).string();
+    if (e.is_symlink()) {
+      names[name] = "-> " + fs::read_symlink(e.path()).string();
+    } else if (e.is_directory()) {
+      names[name + "/"] = "";
+    } else if (e.is_regular_file()) {
+      names[name] = readAll(e.path());
+    } else {
+      names[name] = "(not a regular file)";
+    }
+  }
+  return names;
+}
+
 class Sandbox {
  public:
   // A new directory under `base`, the system's temporary directory unless a
@@ -180,12 +199,14 @@ class Sandbox {
 
   // Runs photonym with `args` in dir() and collects what it wrote: standard
   // output and error go to files beside dir(), unless `how` sends standard
-  // output elsewhere (/dev/full, a descriptor, or nowhere).
-  Outcome run(const std::vector<std::string>& args, Launch how = {}) const {
+  // output elsewhere (/dev/full, a descriptor, or nowhere). A run that takes
+  // longer than `limit` is killed.
+  Outcome run(const std::vector<std::string>& args, Launch how = {},
+              std::chrono::seconds limit = std::chrono::seconds(60)) const {
     if (how.out == "/dev/null") how.out = root_ / "stdout";
     how.err = root_ / "stderr";
     Outcome r;
-    r.status = waitFor(spawnPhotonym(dir(), args, how));
+    r.status = waitFor(spawnPhotonym(dir(), args, how), limit);
     if (how.out != "/dev/full") r.out = readAll(how.out);
     if (!how.errToOut) r.err = readAll(how.err);
     return r;
@@ -201,24 +222,8 @@ class Sandbox {
     return run(args, how);
   }
 
-  // Every name under dir() (directories end in '/'), with its bytes, or "-> target"
-  // for a symlink.
-  std::map<std::string, std::string> listing() const {
-    std::map<std::string, std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(dir())) {
-      std::string name = fs::relative(e.path(), dir()).string();
-      if (e.is_symlink()) {
-        names[name] = "-> " + fs::read_symlink(e.path()).string();
-      } else if (e.is_directory()) {
-        names[name + "/"] = "";
-      } else if (e.is_regular_file()) {
-        names[name] = readAll(e.path());
-      } else {
-        names[name] = "(not a regular file)";
-      }
-    }
-    return names;
-  }
+  // Every name under dir(), as listTree gives it.
+  std::map<std::string, std::string> listing() const { return listTree(dir()); }
 
   unsigned mode(const std::string& name) const {
     struct stat st {};
