@@ -1,19 +1,21 @@
 // photonym on the file systems where photos are kept: FAT32 and exFAT as
-// cameras write them, NTFS, xfs, btrfs and tmpfs. Each is made in an image on
-// a loop device and mounted for real, the first three through FUSE (fusefat,
-// exfat-fuse, ntfs-3g), which offer neither a no-replace rename nor, for FAT
-// and exFAT, hard links. On each the rename table and a concurrency round run.
+// cameras write them, NTFS, xfs, btrfs and tmpfs, ext4 through FUSE
+// (fuse2fs), a cloud drive through rclone (here a local folder, with and
+// without rclone's write cache) and a NAS through sshfs (an SFTP server with
+// and without the posix-rename extension). Images are made on loop devices
+// and everything is mounted for real; none of the FUSE file systems offers a
+// no-replace rename. On each, the rename table, a folder of many photos and a
+// concurrency round run, and each test checks what reached the store beneath
+// the mount as well as what the mount shows (mounts.h).
 //
-// Mounting needs root, loop devices and, for FUSE, /dev/fuse; without them
-// the tests are skipped and say why. Every mount and loop device is released
-// when the tests end, and release.sh releases what a killed run left behind.
-#include <fcntl.h>
+// Mounting needs root, loop devices and, for FUSE, /dev/fuse, and each kind
+// its tools; without them the tests are skipped and say why. Every mount,
+// loop device and driver is released when the tests end, and release.sh
+// releases what a killed run left behind.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -21,127 +23,20 @@
 #include <string>
 #include <vector>
 
+#include "mounts.h"
 #include "sandbox.h"
 #include "stress_round.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using photonymtest::date;
+using photonymtest::Kind;
+using photonymtest::kinds;
+using photonymtest::Mounted;
 using photonymtest::Outcome;
 using photonymtest::photo;
 using photonymtest::Sandbox;
-
-// Runs a command; returns its exit status and, in `output`, what it printed.
-int command(const std::vector<std::string>& argv, std::string* output = nullptr) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  std::vector<char*> args;
-  std::vector<std::string> copies = argv;
-  for (std::string& a : copies) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string text;
-  char chunk[512];
-  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
-  close(fds[0]);
-  if (output) *output = text;
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool onPath(const std::string& tool) { return command({"sh", "-c", "command -v " + tool}) == 0; }
-
-// How one kind of file system is made and mounted.
-struct Kind {
-  const char* name;
-  const char* imageSize;           // empty: no image (tmpfs)
-  std::vector<std::string> mkfs;   // the image's path is appended
-  std::vector<std::string> mount;  // the device and the mount point are appended
-  bool fuse;
-  bool modes;     // whether files keep the permission bits set on them
-  bool symlinks;  // whether it can hold a symlink
-};
-
-const std::vector<Kind>& kinds() {
-  static const std::vector<Kind> all = {
-      // fusefat mounts read-only unless told rw+.
-      {"fat32", "40M", {"mkfs.vfat", "-F", "32"}, {"fusefat", "-o", "rw+"}, true, false, false},
-      {"exfat", "16M", {"mkfs.exfat"}, {"mount.exfat-fuse"}, true, false, false},
-      // Without a user mapping, ntfs-3g shows every file with mode 0777.
-      {"ntfs", "16M", {"mkfs.ntfs", "-F", "-Q"}, {"ntfs-3g"}, true, false, true},
-      {"xfs", "320M", {"mkfs.xfs", "-q"}, {"mount"}, false, true, true},
-      {"btrfs", "128M", {"mkfs.btrfs", "-q"}, {"mount"}, false, true, true},
-      {"tmpfs", "", {}, {"mount", "-t", "tmpfs", "-o", "size=64M"}, false, true, true},
-  };
-  return all;
-}
-
-// One file system, mounted for as long as the object lives.
-class Mounted {
- public:
-  Mounted(const Kind& kind, const fs::path& scratch) : kind_(kind) {
-    mountPoint_ = scratch / kind.name;
-    fs::create_directories(mountPoint_);
-    std::string device = "tmpfs";
-    if (*kind.imageSize) {
-      fs::path image = scratch / (std::string(kind.name) + ".img");
-      check({"truncate", "-s", kind.imageSize, image.string()});
-      std::vector<std::string> mkfs = kind.mkfs;
-      mkfs.push_back(image.string());
-      check(mkfs);
-      std::string out;
-      if (command({"losetup", "--find", "--show", image.string()}, &out) != 0) throw std::runtime_error(out);
-      loop_ = out.substr(0, out.find('\n'));
-      device = loop_;
-    }
-    std::vector<std::string> mount = kind.mount;
-    mount.push_back(device);
-    mount.push_back(mountPoint_.string());
-    check(mount);
-    mounted_ = true;
-  }
-  ~Mounted() {
-    if (mounted_ && command({"umount", mountPoint_.string()}) != 0) command({"umount", "-l", mountPoint_.string()});
-    if (!loop_.empty()) command({"losetup", "-d", loop_});
-  }
-
-  const Kind& kind() const { return kind_; }
-  const fs::path& mountPoint() const { return mountPoint_; }
-
- private:
-  static void check(const std::vector<std::string>& argv) {
-    std::string out;
-    if (command(argv, &out) != 0) throw std::runtime_error(argv[0] + " failed: " + out);
-  }
-
-  Kind kind_;
-  fs::path mountPoint_;
-  std::string loop_;
-  bool mounted_ = false;
-};
-
-// Why file systems cannot be mounted here, or "" when they can.
-std::string whyNotMountable(const Kind& kind) {
-  if (geteuid() != 0) return "mounting file systems needs root";
-  if (*kind.imageSize && access("/dev/loop-control", W_OK) != 0) return "no loop devices (/dev/loop-control)";
-  if (kind.fuse && access("/dev/fuse", W_OK) != 0) return "no /dev/fuse";
-  for (const std::string& tool : {kind.mkfs.empty() ? std::string("mount") : kind.mkfs[0], kind.mount[0]}) {
-    if (!onPath(tool)) return tool + " is not installed";
-  }
-  return "";
-}
 
 // The mounted file systems, each mounted at its first use and all released
 // when the tests end.
@@ -149,13 +44,16 @@ class FileSystems : public ::testing::Environment {
  public:
   static FileSystems* instance;
 
-  // The file system of `kind`, or null with `why` set.
+  // The file system of `kind`, or null with `why` set. A kind that failed
+  // to mount is not tried again.
   Mounted* get(const std::string& kind, std::string& why) {
     auto found = mounted_.find(kind);
     if (found != mounted_.end()) return found->second.get();
+    auto failed = failed_.find(kind);
+    if (failed != failed_.end()) throw std::runtime_error(failed->second);
     for (const Kind& k : kinds()) {
       if (k.name != kind) continue;
-      why = whyNotMountable(k);
+      why = photonymtest::whyNotMountable(k);
       if (!why.empty()) return nullptr;
       if (scratch_.empty()) {
         fs::create_directories(PHOTONYM_FS_SCRATCH);
@@ -163,7 +61,13 @@ class FileSystems : public ::testing::Environment {
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp " + tmpl);
         scratch_ = tmpl;
       }
-      return (mounted_[kind] = std::make_unique<Mounted>(k, scratch_)).get();
+      try {
+        return (mounted_[kind] = std::make_unique<Mounted>(k, scratch_)).get();
+      } catch (const std::exception& e) {
+        mounted_.erase(kind);
+        failed_[kind] = e.what();
+        throw;
+      }
     }
     why = "unknown kind " + kind;
     return nullptr;
@@ -178,25 +82,84 @@ class FileSystems : public ::testing::Environment {
  private:
   fs::path scratch_;
   std::map<std::string, std::unique_ptr<Mounted>> mounted_;
+  std::map<std::string, std::string> failed_;
 };
 
 FileSystems* FileSystems::instance = nullptr;
 
-// Tests that run on each kind of file system.
-class OnFileSystem : public ::testing::TestWithParam<std::string> {
+// What differs between two listings, by name: "" when they are equal.
+std::string differences(const std::map<std::string, std::string>& want,
+                        const std::map<std::string, std::string>& have) {
+  std::string missing, unexpected, changed;
+  for (const auto& [name, bytes] : want) {
+    auto found = have.find(name);
+    if (found == have.end()) {
+      missing += " " + name;
+    } else if (found->second != bytes) {
+      changed += " " + name + " (" + std::to_string(found->second.size()) + " bytes)";
+    }
+  }
+  for (const auto& [name, bytes] : have)
+    if (!want.count(name)) unexpected += " " + name + " (" + std::to_string(bytes.size()) + " bytes)";
+  std::string text;
+  if (!missing.empty()) text += "missing:" + missing + "; ";
+  if (!unexpected.empty()) text += "unexpected:" + unexpected + "; ";
+  if (!changed.empty()) text += "other bytes:" + changed + "; ";
+  return text;
+}
+
+// A test on one kind of file system, mounted in SetUp (or skipped).
+class MountedTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void mountOrSkip(const std::string& kind) {
     std::string why;
     try {
-      fs_ = FileSystems::instance->get(GetParam(), why);
+      fs_ = FileSystems::instance->get(kind, why);
     } catch (const std::exception& e) {
-      FAIL() << GetParam() << " could not be mounted: " << e.what();
+      FAIL() << kind << " could not be mounted: " << e.what();
     }
-    if (!fs_) GTEST_SKIP() << "not run on " << GetParam() << ": " << why;
-    box_ = std::make_unique<Sandbox>(fs_->mountPoint());
+    if (!fs_) GTEST_SKIP() << "not run on " << kind << ": " << why;
+  }
+
+  // A failing test shows what the drivers said (rclone logs its failed uploads).
+  void TearDown() override {
+    if (!fs_ || !HasFailure()) return;
+    std::string log = fs_->log();
+    if (log.size() > 4000) log = "..." + log.substr(log.size() - 4000);
+    if (!log.empty()) std::printf("the drivers' log ends:\n%s\n", log.c_str());
+  }
+
+  // What the store beneath the mount holds in the box's directory.
+  std::map<std::string, std::string> stored(const Sandbox& box) {
+    try {
+      return fs_->stored(box.dir());
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the store could not be read: " << e.what();
+      return {};
+    }
+  }
+
+  // That the store holds `want` in the box's directory, and nothing else: no
+  // photo lost or doubled, no file left behind that photonym made.
+  void expectStored(const Sandbox& box, const std::map<std::string, std::string>& want) {
+    EXPECT_EQ(differences(want, stored(box)), "") << "in the store beneath the mount";
   }
 
   Mounted* fs_ = nullptr;
+};
+
+// Tests that run on each kind of file system.
+class OnFileSystem : public MountedTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    mountOrSkip(GetParam());
+    if (fs_) box_ = std::make_unique<Sandbox>(fs_->mountPoint());
+  }
+  void TearDown() override {
+    box_.reset();
+    MountedTest::TearDown();
+  }
+
   std::unique_ptr<Sandbox> box_;
 };
 
@@ -220,18 +183,9 @@ struct TableCase {
 
 void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
 
-class RenameTable : public ::testing::WithParamInterface<std::tuple<std::string, TableCase>>, public ::testing::Test {
+class RenameTable : public MountedTest, public ::testing::WithParamInterface<std::tuple<std::string, TableCase>> {
  protected:
-  void SetUp() override {
-    std::string why;
-    try {
-      fs_ = FileSystems::instance->get(std::get<0>(GetParam()), why);
-    } catch (const std::exception& e) {
-      FAIL() << std::get<0>(GetParam()) << " could not be mounted: " << e.what();
-    }
-    if (!fs_) GTEST_SKIP() << "not run on " << std::get<0>(GetParam()) << ": " << why;
-  }
-  Mounted* fs_ = nullptr;
+  void SetUp() override { mountOrSkip(std::get<0>(GetParam())); }
 };
 
 TEST_P(RenameTable, RenamesAsOnAnyDisk) {
@@ -243,6 +197,7 @@ TEST_P(RenameTable, RenamesAsOnAnyDisk) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(box.listing(), c.after) << "nothing but the new names, and no reservation left behind";
+  expectStored(box, c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,11 +251,12 @@ TEST_P(OnFileSystem, SecondRunChangesNothing) {
             "ERROR: file 2014-07-19_1803-001.jpg already exists\n");
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(box_->listing(), afterFirst);
+  expectStored(*box_, afterFirst);
 }
 
 // Where the file system keeps modes, a renamed photo has mode 0644; where it
-// does not (FAT, exFAT, NTFS without a user mapping), the rename still works
-// and nothing is reported.
+// does not (FAT, exFAT, NTFS without a user mapping, rclone), the rename still
+// works and nothing is reported.
 TEST_P(OnFileSystem, RenamedPhotoGetsMode0644) {
   box_->write("IMG_0001.jpg", kPhoto, fs::perms(0400));
   box_->write("IMG_0002.jpg", kPhoto, fs::perms(0755));
@@ -311,6 +267,7 @@ TEST_P(OnFileSystem, RenamedPhotoGetsMode0644) {
   for (const char* name : {"2013-05-12_1422-001.jpg", "2013-05-12_1422-002.jpg"}) {
     EXPECT_EQ(box_->mode(name), fs_->kind().modes ? 0644u : untouched) << name;
   }
+  expectStored(*box_, {{"2013-05-12_1422-001.jpg", kPhoto}, {"2013-05-12_1422-002.jpg", kPhoto}});
 }
 
 class WithSymlinks : public OnFileSystem {};
@@ -325,15 +282,66 @@ TEST_P(WithSymlinks, DanglingSymlinkAtTheTargetIsKept) {
   EXPECT_EQ(names["2013-05-12_1422-001.jpg"], "-> nowhere");
   EXPECT_EQ(names["IMG_0001.jpg"], kPhoto);
   EXPECT_EQ(names.size(), 2u);
+  expectStored(*box_, {{"IMG_0001.jpg", kPhoto}, {"2013-05-12_1422-001.jpg", "-> nowhere"}});
+}
+
+// A photo of a trip, told apart from the others by its description.
+std::string tripPhoto(int k) {
+  exiftest::Exif exif(k % 2 == 0);
+  exif.ifd0.ascii(0x010E, "on the coast, " + std::to_string(k));
+  exif.exifIfd().ascii(0x9003, "2013:05:12 14:22:33", true);
+  return exiftest::jpeg(exif.data());
+}
+
+// A folder of a few hundred photos with long names, written through the mount
+// and renamed in one run, with somebody else's file at one of the new names.
+// A FAT folder of many long names gets slow and its driver odd, and a cloud
+// drive uploads each file after photonym has moved on.
+TEST_P(OnFileSystem, ManyPhotosInOneFolder) {
+  const std::string taken = "2013-05-12_1422-007.jpg", foreign = "somebody else's";
+  box_->write(taken, foreign);
+  std::map<std::string, std::string> want = {{taken, foreign}};
+  std::vector<std::string> args;
+  std::string out;
+  for (int k = 1; k <= fs_->kind().crowd; ++k) {
+    char name[64], target[64];
+    std::snprintf(name, sizeof name, "Trip to the coast %04d.JPG", k);
+    std::snprintf(target, sizeof target, "2013-05-12_1422-%03d.jpg", k % 1000);
+    std::string bytes = tripPhoto(k);
+    box_->write(name, bytes);
+    args.push_back(name);
+    out += std::string(name) + "-> " + target + "\n";
+    if (target == taken) {
+      out += "ERROR: file " + taken + " already exists\n";
+      want[name] = bytes;
+    } else {
+      want[target] = bytes;
+    }
+  }
+  Outcome r = box_->run(args, {}, std::chrono::seconds(300));
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(differences(want, box_->listing()), "") << "through the mount";
+  expectStored(*box_, want);
 }
 
 // Several photonym processes over colliding target names while an intruder
-// creates files at target names: every photo is there exactly once, and the
-// intruder's files are unchanged.
+// creates files at target names: every photo is there exactly once, the
+// intruder's files are unchanged, and what each run reported was done, both
+// through the mount and in the store beneath it.
 TEST_P(OnFileSystem, NoPhotoIsLostUnderConcurrency) {
   std::mt19937 random(11);
-  std::size_t intruded = photonymtest::runRound(*box_, 4, 48, random);
-  std::printf("%s: %zu intruder files\n", GetParam().c_str(), intruded);
+  photonymtest::Round round = photonymtest::playRound(*box_, 4, 48, random);
+  {
+    SCOPED_TRACE("through the mount");
+    photonymtest::checkRound(round, box_->listing());
+  }
+  {
+    SCOPED_TRACE("in the store beneath the mount");
+    photonymtest::checkRound(round, stored(*box_));
+  }
+  std::printf("%s: %zu intruder files\n", GetParam().c_str(), round.intruded.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OnFileSystem, ::testing::ValuesIn(kindNames()), [](const auto& p) { return p.param; });
@@ -346,5 +354,11 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   FileSystems::instance = new FileSystems;
   ::testing::AddGlobalTestEnvironment(FileSystems::instance);
-  return RUN_ALL_TESTS();
+  int status = RUN_ALL_TESTS();
+  // ctest counts a run as skipped by this line alone: a run that skips only
+  // some kinds passes or fails on the others.
+  const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+  if (run.test_to_run_count() > 0 && run.skipped_test_count() == run.test_to_run_count())
+    std::printf("Every file-system test was skipped.\n");
+  return status;
 }
