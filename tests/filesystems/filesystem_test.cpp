@@ -293,37 +293,96 @@ std::string tripPhoto(int k) {
   return exiftest::jpeg(exif.data());
 }
 
-// A folder of a few hundred photos with long names, written through the mount
-// and renamed in one run, with somebody else's file at one of the new names.
-// A FAT folder of many long names gets slow and its driver odd, and a cloud
-// drive uploads each file after photonym has moved on.
-TEST_P(OnFileSystem, ManyPhotosInOneFolder) {
-  const std::string taken = "2013-05-12_1422-007.jpg", foreign = "somebody else's";
-  box_->write(taken, foreign);
-  std::map<std::string, std::string> want = {{taken, foreign}};
-  std::vector<std::string> args;
-  std::string out;
-  for (int k = 1; k <= fs_->kind().crowd; ++k) {
+const std::string kTaken = "2013-05-12_1422-007.jpg";
+const std::string kForeign = "somebody else's";
+
+// A folder of a few hundred photos with long names, written through the
+// mount, and somebody else's file at one of their new names.
+struct Trip {
+  std::map<std::string, std::string> photos;
+  std::vector<std::string> names;              // as a shell orders *.JPG
+  std::string record;                          // what a run over them prints
+  std::map<std::string, std::string> targets;  // each photo's new name
+  std::map<std::string, std::string> after;    // the folder once they are renamed
+};
+
+Trip makeTrip(const Sandbox& box, int count) {
+  Trip trip;
+  box.write(kTaken, kForeign);
+  trip.after[kTaken] = kForeign;
+  for (int k = 1; k <= count; ++k) {
     char name[64], target[64];
     std::snprintf(name, sizeof name, "Trip to the coast %04d.JPG", k);
     std::snprintf(target, sizeof target, "2013-05-12_1422-%03d.jpg", k % 1000);
     std::string bytes = tripPhoto(k);
-    box_->write(name, bytes);
-    args.push_back(name);
-    out += std::string(name) + "-> " + target + "\n";
-    if (target == taken) {
-      out += "ERROR: file " + taken + " already exists\n";
-      want[name] = bytes;
+    box.write(name, bytes);
+    trip.photos[name] = bytes;
+    trip.names.push_back(name);
+    trip.targets[name] = target;
+    trip.record += std::string(name) + "-> " + target + "\n";
+    if (target == kTaken) {
+      trip.record += "ERROR: file " + kTaken + " already exists\n";
+      trip.after[name] = bytes;
     } else {
-      want[target] = bytes;
+      trip.after[target] = bytes;
     }
   }
-  Outcome r = box_->run(args, {}, std::chrono::seconds(300));
-  EXPECT_EQ(r.out, out);
+  return trip;
+}
+
+// Renamed in one run. A FAT folder of many long names makes each call of
+// fusefat slow, and a cloud drive uploads each file after photonym has moved
+// on.
+TEST_P(OnFileSystem, ManyPhotosInOneFolder) {
+  Trip trip = makeTrip(*box_, fs_->kind().crowd);
+  Outcome r = box_->run(trip.names, {}, std::chrono::seconds(300));
+  EXPECT_EQ(r.out, trip.record);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(differences(want, box_->listing()), "") << "through the mount";
-  expectStored(*box_, want);
+  EXPECT_EQ(differences(trip.after, box_->listing()), "") << "through the mount";
+  expectStored(*box_, trip.after);
+}
+
+// Renamed by four runs at once, as when photonym is started on the folder
+// again before the first run is done: each photo ends at its new name, and
+// what each run reported agrees with that.
+TEST_P(OnFileSystem, ManyPhotosByFourRunsAtOnce) {
+  Trip trip = makeTrip(*box_, fs_->kind().crowd);
+  std::vector<pid_t> runs;
+  std::vector<fs::path> records;
+  for (int k = 0; k < 4; ++k) {
+    photonymtest::Launch how;
+    how.out = box_->root() / ("run" + std::to_string(k) + ".log");
+    how.errToOut = true;
+    records.push_back(how.out);
+    runs.push_back(photonymtest::spawnPhotonym(box_->dir(), trip.names, how));
+  }
+  for (pid_t pid : runs) EXPECT_EQ(photonymtest::waitFor(pid, std::chrono::seconds(300)), 0);
+  photonymtest::Round round{trip.photos, {{kTaken, kForeign}}, {}, fs_->kind().zerosWhileRenaming};
+  for (const fs::path& record : records) round.records.push_back(photonymtest::readAll(record));
+  // Where the file system may read a photo as zeros, one that every run read
+  // so stays where it was (checkRound tells a misread from a failure).
+  std::map<std::string, std::string> after = trip.after;
+  for (const auto& [name, bytes] : trip.photos) {
+    std::string misread = "IGNORE: data is not a jpg file, " + name + "\n";
+    std::size_t misreadBy = 0;
+    for (const std::string& record : round.records) misreadBy += record.find(misread) != std::string::npos;
+    if (!round.zerosWhileRenaming || misreadBy < round.records.size()) continue;
+    after.erase(trip.targets[name]);
+    after[name] = bytes;
+  }
+  {
+    SCOPED_TRACE("through the mount");
+    std::map<std::string, std::string> shown = box_->listing();
+    EXPECT_EQ(differences(after, shown), "");
+    photonymtest::checkRound(round, shown);
+  }
+  {
+    SCOPED_TRACE("in the store beneath the mount");
+    std::map<std::string, std::string> kept = stored(*box_);
+    EXPECT_EQ(differences(after, kept), "");
+    photonymtest::checkRound(round, kept);
+  }
 }
 
 // Several photonym processes over colliding target names while an intruder
@@ -333,6 +392,7 @@ TEST_P(OnFileSystem, ManyPhotosInOneFolder) {
 TEST_P(OnFileSystem, NoPhotoIsLostUnderConcurrency) {
   std::mt19937 random(11);
   photonymtest::Round round = photonymtest::playRound(*box_, 4, 48, random);
+  round.zerosWhileRenaming = fs_->kind().zerosWhileRenaming;
   {
     SCOPED_TRACE("through the mount");
     photonymtest::checkRound(round, box_->listing());

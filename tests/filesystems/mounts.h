@@ -108,6 +108,10 @@ struct Kind {
   bool modes = true;     // whether files keep the permission bits set on them
   bool symlinks = true;  // whether it can hold a symlink
   int crowd = 300;       // photos in the test of one folder with many photos
+  // Whether a file read while another file of its folder is renamed may read
+  // as zeros (fusefat, even single-threaded); concurrent runs may then take a
+  // photo for no JPEG.
+  bool zerosWhileRenaming = false;
 };
 
 inline const std::vector<Kind>& kinds() {
@@ -129,7 +133,8 @@ inline const std::vector<Kind>& kinds() {
        .store = Store::kImageMtools,
        .modes = false,
        .symlinks = false,
-       .crowd = 250},
+       .crowd = 250,
+       .zerosWhileRenaming = true},
       // No other exFAT or NTFS reader is at hand: a fresh read-only mount
       // reads what reached the image, with nothing of the first mount cached.
       {.name = "exfat",

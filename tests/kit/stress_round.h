@@ -108,6 +108,9 @@ struct Round {
   std::map<std::string, std::string> photos;
   std::map<std::string, std::string> intruded;
   std::vector<std::string> records;
+  // fusefat hands a reader zeros for a file of a folder in which another file
+  // is being renamed; a run may then take a photo for no JPEG and leave it.
+  bool zerosWhileRenaming = false;
 };
 
 // Makes the photos in `box`, runs K photonym processes over them at once
@@ -151,6 +154,15 @@ inline Round playRound(const Sandbox& box, int processes, int files, std::mt1993
   return round;
 }
 
+// The photo whose name ends the line, after a space: a name may hold spaces.
+inline std::string photoNamedAtTheEnd(const std::string& line, const std::map<std::string, std::string>& photos) {
+  for (std::size_t space = line.find(' '); space != std::string::npos; space = line.find(' ', space + 1)) {
+    std::string name = line.substr(space + 1);
+    if (photos.count(name)) return name;
+  }
+  return line.substr(line.rfind(' ') + 1);
+}
+
 // Checks one run's record against what the directory holds after the round.
 // A photo's old name never comes back once it is renamed, so a photo still
 // under it was there all along: for such a photo the run must have found its
@@ -171,9 +183,10 @@ inline void checkRecord(const Round& round, const std::map<std::string, std::str
     const std::string& line = lines[k];
     std::size_t arrow = line.find("-> ");
     if (line.rfind("IGNORE: ", 0) == 0) {
-      std::string name = line.substr(line.rfind(' ') + 1);
+      std::string name = photoNamedAtTheEnd(line, round.photos);
       told.insert(name);
-      EXPECT_FALSE(round.photos.count(name) && holds(name, round.photos.at(name)))
+      bool misread = round.zerosWhileRenaming && line == "IGNORE: data is not a jpg file, " + name;
+      EXPECT_FALSE(round.photos.count(name) && holds(name, round.photos.at(name)) && !misread)
           << name << " was there all along, but a run said: " << line;
       continue;
     }
