@@ -6,11 +6,13 @@
 # DESTDIR from a build configured for /usr. Then, where cpack and the Debian
 # tools (dpkg-dev, file) are at hand, it makes the Debian packages and checks
 # them: a stripped tool that runs, and its debug information in -dbgsym.
-#   check_install.sh BUILD_DIR SOURCE_DIR CXX VERSION
+# The consumers and the /usr build are compiled with CXXFLAGS and linked with
+# LDFLAGS, the flags of the build under test.
+#   check_install.sh BUILD_DIR SOURCE_DIR CXX VERSION [CXXFLAGS [LDFLAGS]]
 set -euo pipefail
 # grep without -q below: it reads its whole input, so that the writer never
 # dies of SIGPIPE, which pipefail would count as a failure.
-build=$(realpath "$1") source=$(realpath "$2") cxx=$3 version=$4
+build=$(realpath "$1") source=$(realpath "$2") cxx=$3 version=$4 cxxflags=${5:-} ldflags=${6:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -19,6 +21,7 @@ trap 'rm -rf "$scratch"' EXIT
 consume() {
   local prefix=$1 pcdir=$2 name=$3
   cmake -S "$source/tests/install" -B "$scratch/$name-cmake" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
+        -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
         -DCMAKE_PREFIX_PATH="$prefix" -DPHOTONYM_VERSION="$version" > /dev/null
   cmake --build "$scratch/$name-cmake" > /dev/null
   "$scratch/$name-cmake/consumer"
@@ -37,7 +40,7 @@ consume() {
   fi
   # The public header asks for no more than C++17.
   # shellcheck disable=SC2086
-  "$cxx" -std=c++17 -o "$scratch/$name-pc" "$source/tests/install/consumer.cpp" $flags
+  "$cxx" -std=c++17 $cxxflags -o "$scratch/$name-pc" "$source/tests/install/consumer.cpp" $flags $ldflags
   "$scratch/$name-pc"
 }
 
@@ -53,6 +56,7 @@ consume "$scratch/prefix" "$scratch/prefix/lib/pkgconfig" default
 
 # 2. Debian's layout: a build for /usr, installed into a DESTDIR.
 cmake -S "$source" -B "$scratch/usr-build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
       -DCMAKE_INSTALL_PREFIX=/usr -DPHOTONYM_BUILD_TESTS=OFF -DPHOTONYM_BUILD_BENCH=OFF > /dev/null
 cmake --build "$scratch/usr-build" > /dev/null
 DESTDIR="$scratch/root" cmake --install "$scratch/usr-build" > /dev/null
