@@ -247,6 +247,10 @@ inline std::string photo(const std::string& original, const std::string& digitiz
 // A date text with the NUL that ends it in the file.
 inline std::string date(const std::string& text) { return text + std::string(1, '\0'); }
 
+// The photo that most tests rename: taken 2013:05:12 14:22:33, it becomes
+// 2013-05-12_1422-NNN.jpg.
+inline const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
+
 }  // namespace photonymtest
 
 #endif

@@ -13,17 +13,17 @@
 #include "exif_builder.h"
 #include "photonym.h"
 #include "sandbox.h"
+#include "test_names.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using exiftest::Bytes;
 using photonymtest::date;
+using photonymtest::kPhoto;
 using photonymtest::Outcome;
 using photonymtest::photo;
 using photonymtest::Sandbox;
-
-const Bytes kPhoto = photo(date("2013:05:12 14:22:33"));
 
 // A file of exactly `size` bytes: Exif data at the start whose DateTimeOriginal
 // text is stored in the last 20 bytes of the file, and a DateTime that is read
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"cut.jpg"}, "IGNORE: exif data corrupted, cut.jpg\n", ""},
         HostileCase{"OffsetsOutsideTheData", [](const Sandbox& b) { b.write("far.jpg", offsetsOutside()); },
                     {"far.jpg"}, "IGNORE: no date information for far.jpg\n", ""}),
-    [](const auto& p) { return std::string(p.param.name); });
+    exiftest::CaseName());
 // clang-format on
 
 // The file disappears after it was read and before it is renamed: the rename

@@ -15,6 +15,7 @@
 
 #include "photonym.h"
 #include "sandbox.h"
+#include "test_names.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"SixDigitsLongestPrefix", k374.substr(1) + "/a.jpg", 99999, "", 100000},
                       TargetCase{"SixDigitsShortPrefix", "a.jpg", 99999, kStamp + "-100000.jpg", 100000},
                       TargetCase{"LargestCounter", k374.substr(1) + "/a.jpg", INT_MAX - 1, "", INT_MAX}),
-    [](const auto& p) { return std::string(p.param.name); });
+    exiftest::CaseName());
 
 TEST(Findchar, LastPositionOrZero) {
   EXPECT_EQ(findchar("a/b/c", '/'), 3);
@@ -262,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                  -1,
                  EXDEV,
                  {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    exiftest::CaseName());
 
 // Between the rename and the mode change, something else is put at the new
 // name: its mode must stay as it is.

@@ -17,11 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using photonymtest::date;
+using photonymtest::kPhoto;
 using photonymtest::Outcome;
 using photonymtest::photo;
 using photonymtest::Sandbox;
-
-const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
 
 // The lines the README shows for `photonym -p examples/*`.
 std::string readmeLines() {
