@@ -211,9 +211,9 @@ void rename_to_target(const char* path, const std::string& stamp, int print_only
   print_line("%s-> %s\n", path, target);
   // The record names the file before the file changes its name.
   hand_over_output();
-  if (rename_no_replace(photo, path, target) != 0) {
+  if (photo.rename(path, target) != 0) {
     report_rename_failure(target);
     return;
   }
-  set_mode_0644(photo, target);
+  photo.set_mode_0644();
 }
