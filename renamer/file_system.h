@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // Identifies one file while it is open.
 struct FileId {
@@ -26,6 +27,15 @@ class PhotoFile {
   ~PhotoFile();
   PhotoFile(const PhotoFile&) = delete;
   PhotoFile& operator=(const PhotoFile&) = delete;
+  // A photo opened ahead of its turn is handed to the one that handles it.
+  PhotoFile(PhotoFile&& other) noexcept { take(other); }
+  PhotoFile& operator=(PhotoFile&& other) noexcept {
+    if (this != &other) {
+      close();
+      take(other);
+    }
+    return *this;
+  }
 
   // Opens `path` for reading. A FIFO without a writer or a device that would
   // make the open wait does not block it. False when it cannot be opened.
@@ -39,6 +49,7 @@ class PhotoFile {
   std::size_t read(char* into, std::size_t n);
   // Reading is over: the file is closed unless it is to be renamed.
   void done_reading();
+  bool is_open() const { return handle_ != -1; }
 
   // Renames the photo, opened as `from`, to `to` in the same directory,
   // never replacing a file that is there. Returns 0, or -1 with errno set
@@ -52,6 +63,13 @@ class PhotoFile {
 
  private:
   void close();
+  void take(PhotoFile& other) {
+    for_rename_ = other.for_rename_;
+    handle_ = std::exchange(other.handle_, -1);
+    regular_ = other.regular_;
+    size_ = other.size_;
+    id_ = other.id_;
+  }
 
   bool for_rename_;
   std::intptr_t handle_ = -1;  // a file descriptor, or a HANDLE
@@ -77,5 +95,14 @@ bool is_path_byte(unsigned char byte);
 
 // True when a file is at `name` (a dangling symlink does not count).
 bool name_exists(const char* name);
+
+// True when `path` names a regular file (through symlinks): the only kind of
+// file that is opened ahead of its turn.
+bool is_regular_file(const char* path);
+
+// How many photos may be open ahead of their turn at once: bounded by the
+// process's limit of open files, so that the photo at its turn can always be
+// opened. 0 on Windows, which reads one photo at a time.
+int read_ahead_limit();
 
 #endif

@@ -1,9 +1,11 @@
 // The file-system layer on POSIX systems.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -230,6 +232,20 @@ void PhotoFile::set_mode_0644() {
 }
 
 bool name_exists(const char* name) { return ::access(name, F_OK) == 0; }
+
+bool is_regular_file(const char* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int read_ahead_limit() {
+  // Each photo read ahead may hold two descriptors (one in flight, one
+  // handled and waiting to be closed); a few more stay for the run itself.
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  rlim_t spare = limit.rlim_cur > 32 ? (limit.rlim_cur - 32) / 2 : 0;
+  return static_cast<int>(std::min<rlim_t>(spare, 64));
+}
 
 bool is_path_byte(unsigned char byte) { return byte == '/'; }
 

@@ -170,6 +170,10 @@ int PhotoFile::rename(const char*, const char* to) {
 
 bool name_exists(const char* name) { return GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool is_regular_file(const char*) { return false; }
+
+int read_ahead_limit() { return 0; }
+
 // Windows' meaning of mode 0644 is a file that may be written: the read-only
 // attribute is cleared, through the handle of the photo, on it alone.
 void PhotoFile::set_mode_0644() {

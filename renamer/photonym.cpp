@@ -126,13 +126,12 @@ void report_rename_failure(const char* target) {
 
 }  // namespace
 
-bool read_and_parse(PhotoFile& file, EXIFInfo& info, int& status) {
+bool read_and_parse(PhotoFile& file, EXIFInfo& info, int& status, std::size_t loaded) {
   std::size_t n = bytes_to_read(file);
   auto* data = reinterpret_cast<const unsigned char*>(buf);
   // A file whose size is not known is read whole at once.
   bool regular = file.regular();
   const std::size_t steps[] = {regular ? kFirstBlock : n, regular ? kSecondBlock : n, n};
-  std::size_t loaded = 0;
   for (std::size_t step : steps) {
     std::size_t want = std::min(step, n);
     if (file.read(buf + loaded, want - loaded) != want - loaded) return false;
@@ -144,6 +143,8 @@ bool read_and_parse(PhotoFile& file, EXIFInfo& info, int& status) {
   return true;
 }
 
+std::size_t first_block_size(PhotoFile& file) { return std::min<std::size_t>(kFirstBlock, bytes_to_read(file)); }
+
 bool ends_in_jpg(const char* name) {
   std::size_t length = std::strlen(name);
   return length >= 4 && strcasecmp(name + length - 4, ".jpg") == 0;
@@ -154,16 +155,16 @@ int findchar(const char* s, char c) {
   return last && c != '\0' ? static_cast<int>(last - s) : 0;
 }
 
-int get_photonym(char* path, std::string& stamp, PhotoFile* photo) {
+int get_photonym(char* path, std::string& stamp, PhotoFile* photo, std::size_t loaded) {
   PhotoFile local;
   PhotoFile& file = photo ? *photo : local;
-  if (!file.open(path)) {
+  if (!file.is_open() && !file.open(path)) {
     print_line("IGNORE: can not open file %s\n", path);
     return 0;
   }
   EXIFInfo info;
   int status = EXIF_OK;
-  bool read = read_and_parse(file, info, status);
+  bool read = read_and_parse(file, info, status, loaded);
   file.done_reading();
   if (!read) {
     print_line("IGNORE: can't read file  %s\n", path);
@@ -198,22 +199,23 @@ bool build_target_name(const char* path, const std::string& stamp, int& counter,
   return length >= 0 && static_cast<std::size_t>(length) < kNameBuffer;
 }
 
-void rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter, PhotoFile& photo) {
-  char target[kNameBuffer];
+bool rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter, PhotoFile& photo,
+                      char (&target)[kNameBuffer]) {
   if (!build_target_name(path, stamp, counter, target)) {
     print_line("ERROR: path too long, %s\n", path);
-    return;
+    return false;
   }
   if (print_only) {
     print_line("%s : %s\n", path, target);
-    return;
+    return false;
   }
   print_line("%s-> %s\n", path, target);
   // The record names the file before the file changes its name.
   hand_over_output();
   if (photo.rename(path, target) != 0) {
     report_rename_failure(target);
-    return;
+    return false;
   }
   photo.set_mode_0644();
+  return true;
 }

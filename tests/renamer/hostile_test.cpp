@@ -140,7 +140,8 @@ TEST(Hostile, FileThatVanishesBeforeTheRename) {
   int got = get_photonym(path.data(), stamp, &photo);
   fs::remove(path);
   int counter = 0;
-  rename_to_target(path.c_str(), stamp, 0, counter, photo);
+  char target[kNameBuffer];
+  EXPECT_FALSE(rename_to_target(path.c_str(), stamp, 0, counter, photo, target));
   std::fflush(stdout);
   std::string out = ::testing::internal::GetCapturedStdout();
   std::string err = ::testing::internal::GetCapturedStderr();
