@@ -1,13 +1,21 @@
 // How the record shows a name: a name with a control byte, or one that begins
 // with a double quote, in double quotes with C escapes; every other name byte
-// for byte.
+// for byte. No file name can make a line of its own.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "output.h"
+#include "sandbox.h"
 
 namespace {
+
+using photonymtest::date;
+using photonymtest::Outcome;
+using photonymtest::photo;
+using photonymtest::Sandbox;
 
 struct PlainCase {
   const char* label;
@@ -88,5 +96,77 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 #undef PHOTONYM_READ_BACK
+
+// End to end: a name that holds the text of a whole line, and a new line after
+// it, gives the one honest line of its file.
+const std::string kForged = "fake.jpg-> 1999-01-01_0000-999.jpg\nIMG_0009.jpg";
+const std::string kForgedShown = R"("fake.jpg-> 1999-01-01_0000-999.jpg\nIMG_0009.jpg")";
+const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
+
+struct LineCase {
+  const char* label;
+  std::map<std::string, std::string> files;  // made in the sandbox
+  std::vector<std::string> args;
+  std::string out;
+  std::vector<std::string> after;  // the files afterwards
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.label; }
+
+class OneHonestLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(OneHonestLine, PerFile) {
+  const LineCase& c = GetParam();
+  Sandbox box;
+  for (const auto& [name, bytes] : c.files) box.write(name, bytes);
+  Outcome r = box.run(c.args);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> after;
+  for (const auto& [name, bytes] : box.listing())
+    if (name.back() != '/') after.push_back(name);
+  EXPECT_EQ(after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneHonestLine,
+    ::testing::Values(LineCase{"ForgedRename",
+                               {{kForged, kPhoto}},
+                               {kForged},
+                               kForgedShown + "-> 2013-05-12_1422-009.jpg\n",
+                               {"2013-05-12_1422-009.jpg"}},
+                      LineCase{"ForgedRenamePrintOnly",
+                               {{kForged, kPhoto}},
+                               {"-p", kForged},
+                               kForgedShown + " : 2013-05-12_1422-009.jpg\n",
+                               {kForged}},
+                      LineCase{"ForgedIgnore",
+                               {{kForged, "not a photo"}},
+                               {kForged},
+                               "IGNORE: data is not a jpg file, " + kForgedShown + "\n",
+                               {kForged}},
+                      LineCase{"ForgedNotJpg",
+                               {{kForged + ".txt", kPhoto}},
+                               {kForged + ".txt"},
+                               R"(IGNORE: not .jpg, "fake.jpg-> 1999-01-01_0000-999.jpg\nIMG_0009.jpg.txt")"
+                               "\n",
+                               {kForged + ".txt"}},
+                      // The new name keeps the directory part of the old one, and with it its control byte.
+                      LineCase{"ControlByteInTheDirectory",
+                               {{"d\x1b[2J/a.jpg", kPhoto}},
+                               {"d\x1b[2J/a.jpg"},
+                               R"("d\033[2J/a.jpg"-> "d\033[2J/2013-05-12_1422-001.jpg")"
+                               "\n",
+                               {"d\x1b[2J/2013-05-12_1422-001.jpg"}},
+                      LineCase{"TakenTargetInThatDirectory",
+                               {{"d\n/IMG_0001.jpg", kPhoto}, {"d\n/2013-05-12_1422-001.jpg", "another photo"}},
+                               {"d\n/IMG_0001.jpg"},
+                               R"("d\n/IMG_0001.jpg"-> "d\n/2013-05-12_1422-001.jpg")"
+                               "\n"
+                               R"(ERROR: file "d\n/2013-05-12_1422-001.jpg" already exists)"
+                               "\n",
+                               {"d\n/2013-05-12_1422-001.jpg", "d\n/IMG_0001.jpg"}}),
+    [](const auto& p) { return std::string(p.param.label); });
 
 }  // namespace
