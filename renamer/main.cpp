@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   for (std::size_t k = 0; optind < argc; ++optind) {
     char* path = argv[optind];
     if (!ends_in_jpg(path)) {
-      print_line("IGNORE: not .jpg, %s\n", path);
+      print_line("IGNORE: not .jpg, %s\n", Shown(path).c_str());
       continue;
     }
     PhotoFile photo(print_only == 0);

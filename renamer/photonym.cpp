@@ -29,19 +29,19 @@ std::size_t bytes_to_read(PhotoFile& file) {
 void print_status(int status, const char* path) {
   switch (status) {
     case EXIF_ERR_NOT_JPEG:
-      print_line("IGNORE: data is not a jpg file, %s\n", path);
+      print_line("IGNORE: data is not a jpg file, %s\n", Shown(path).c_str());
       break;
     case EXIF_ERR_NOT_FOUND:
-      print_line("IGNORE: no exif information found, %s\n", path);
+      print_line("IGNORE: no exif information found, %s\n", Shown(path).c_str());
       break;
     case EXIF_ERR_BYTE_ORDER:
-      print_line("IGNORE: unknown byte alignment, %s\n", path);
+      print_line("IGNORE: unknown byte alignment, %s\n", Shown(path).c_str());
       break;
     case EXIF_ERR_CORRUPT:
-      print_line("IGNORE: exif data corrupted, %s\n", path);
+      print_line("IGNORE: exif data corrupted, %s\n", Shown(path).c_str());
       break;
     default:
-      print_line("IGNORE: Error parsing EXIF: code %d, %s\n", status, path);
+      print_line("IGNORE: Error parsing EXIF: code %d, %s\n", status, Shown(path).c_str());
       break;
   }
 }
@@ -117,7 +117,7 @@ constexpr std::size_t kRoomForTheEnding = 10;
 void report_rename_failure(const char* target) {
   int error = errno;
   if (name_exists(target)) {
-    print_line("ERROR: file %s already exists\n", target);
+    print_line("ERROR: file %s already exists\n", Shown(target).c_str());
     return;
   }
   errno = error;
@@ -159,7 +159,7 @@ int get_photonym(char* path, std::string& stamp, PhotoFile* photo, std::size_t l
   PhotoFile local;
   PhotoFile& file = photo ? *photo : local;
   if (!file.is_open() && !file.open(path)) {
-    print_line("IGNORE: can not open file %s\n", path);
+    print_line("IGNORE: can not open file %s\n", Shown(path).c_str());
     return 0;
   }
   EXIFInfo info;
@@ -167,7 +167,7 @@ int get_photonym(char* path, std::string& stamp, PhotoFile* photo, std::size_t l
   bool read = read_and_parse(file, info, status, loaded);
   file.done_reading();
   if (!read) {
-    print_line("IGNORE: can't read file  %s\n", path);
+    print_line("IGNORE: can't read file  %s\n", Shown(path).c_str());
     return 0;
   }
   if (status != EXIF_OK) {
@@ -176,12 +176,13 @@ int get_photonym(char* path, std::string& stamp, PhotoFile* photo, std::size_t l
   }
   const std::string* date = choose_date(info);
   if (!date) {
-    print_line("IGNORE: no date information for %s\n", path);
+    print_line("IGNORE: no date information for %s\n", Shown(path).c_str());
     return 0;
   }
   stamp = *date;
   if (!has_date_layout(stamp) || !fits_in_a_file_name(stamp)) {
-    print_line("IGNORE: unsupported exif date format %s, %s\n", stamp.c_str(), path);
+    // The date text is the file's bytes, up to its first NUL, and is shown as a name is.
+    print_line("IGNORE: unsupported exif date format %s, %s\n", Shown(stamp.c_str()).c_str(), Shown(path).c_str());
     return 0;
   }
   reshape_to_stamp(stamp);
@@ -202,14 +203,14 @@ bool build_target_name(const char* path, const std::string& stamp, int& counter,
 bool rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter, PhotoFile& photo,
                       char (&target)[kNameBuffer]) {
   if (!build_target_name(path, stamp, counter, target)) {
-    print_line("ERROR: path too long, %s\n", path);
+    print_line("ERROR: path too long, %s\n", Shown(path).c_str());
     return false;
   }
   if (print_only) {
-    print_line("%s : %s\n", path, target);
+    print_line("%s : %s\n", Shown(path).c_str(), Shown(target).c_str());
     return false;
   }
-  print_line("%s-> %s\n", path, target);
+  print_line("%s-> %s\n", Shown(path).c_str(), Shown(target).c_str());
   // The record names the file before the file changes its name.
   hand_over_output();
   if (photo.rename(path, target) != 0) {

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Spaces", [](const Sandbox& b) { b.write("my photo 7.jpg", kPhoto); },
                     {"my photo 7.jpg"}, "my photo 7.jpg-> 2013-05-12_1422-001.jpg\n", ""},
         HostileCase{"Newline", [](const Sandbox& b) { b.write("a\nb.jpg", kPhoto); }, {"a\nb.jpg"},
-                    "a\nb.jpg-> 2013-05-12_1422-001.jpg\n", ""},
+                    R"("a\nb.jpg"-> 2013-05-12_1422-001.jpg)" "\n", ""},
         HostileCase{"LeadingDash", [](const Sandbox& b) { b.write("-rf.jpg", kPhoto); }, {"--", "-rf.jpg"},
                     "-rf.jpg-> 2013-05-12_1422-001.jpg\n", ""},
         HostileCase{"NotUtf8", [](const Sandbox& b) { b.write("\xFF\xFE\x80.jpg", kPhoto); }, {"\xFF\xFE\x80.jpg"},
