@@ -180,11 +180,14 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"NulInTheYear", photo(std::string("20\0003:05:12 14:22:33\0", 20)),
                     "IGNORE: unsupported exif date format 20, %s\n"},
         MessageCase{"NewlineInTheMinutes", photo(date("2013:05:12 14:2\n:33")),
-                    "IGNORE: unsupported exif date format 2013:05:12 14:2\n:33, %s\n"},
+                    R"(IGNORE: unsupported exif date format "2013:05:12 14:2\n:33", %s)"
+                    "\n"},
         MessageCase{"EscapeInTheDay", photo(date("2013:05:1\x1b 14:22:33")),
-                    "IGNORE: unsupported exif date format 2013:05:1\x1b 14:22:33, %s\n"},
+                    R"(IGNORE: unsupported exif date format "2013:05:1\033 14:22:33", %s)"
+                    "\n"},
         MessageCase{"DelInTheHour", photo(date("2013:05:12 1\x7f:22:33")),
-                    "IGNORE: unsupported exif date format 2013:05:12 1\x7f:22:33, %s\n"},
+                    R"(IGNORE: unsupported exif date format "2013:05:12 1\177:22:33", %s)"
+                    "\n"},
         // Past the 16 bytes that make the stamp, and above 0x7F, any byte passes.
         MessageCase{"ControlByteInTheSeconds", photo(date("2013:05:12 14:22:\n3")),
                     "f.jpg-> 2013-05-12_1422-001.jpg\n"},

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Spaces", [](const Sandbox& b) { b.write("my photo 7.jpg", kPhoto); },
                     {"my photo 7.jpg"}, "my photo 7.jpg-> 2013-05-12_1422-001.jpg\n", ""},
         HostileCase{"Newline", [](const Sandbox& b) { b.write("a\nb.jpg", kPhoto); }, {"a\nb.jpg"},
-                    "a\nb.jpg-> 2013-05-12_1422-001.jpg\n", ""},
+                    R"("a\nb.jpg"-> 2013-05-12_1422-001.jpg)" "\n", ""},
         HostileCase{"LeadingDash", [](const Sandbox& b) { b.write("-rf.jpg", kPhoto); }, {"--", "-rf.jpg"},
                     "-rf.jpg-> 2013-05-12_1422-001.jpg\n", ""},
         HostileCase{"NotUtf8", [](const Sandbox& b) { b.write("\xFF\xFE\x80.jpg", kPhoto); }, {"\xFF\xFE\x80.jpg"},
@@ -140,7 +140,8 @@ TEST(Hostile, FileThatVanishesBeforeTheRename) {
   int got = get_photonym(path.data(), stamp, &photo);
   fs::remove(path);
   int counter = 0;
-  rename_to_target(path.c_str(), stamp, 0, counter, photo);
+  char target[kNameBuffer];
+  EXPECT_FALSE(rename_to_target(path.c_str(), stamp, 0, counter, photo, target));
   std::fflush(stdout);
   std::string out = ::testing::internal::GetCapturedStdout();
   std::string err = ::testing::internal::GetCapturedStderr();
