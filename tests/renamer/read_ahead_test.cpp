@@ -17,17 +17,18 @@
 #include <vector>
 
 #include "sandbox.h"
+#include "test_names.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using photonymtest::date;
+using photonymtest::kPhoto;
 using photonymtest::Launch;
 using photonymtest::Outcome;
 using photonymtest::photo;
 using photonymtest::Sandbox;
 
-const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
 const std::string kOther = photo(date("2014:07:19 18:03:12"));
 
 struct EquivalenceCase {
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                           for (int k = 100; k < 250; ++k) after["2013-05-12_1422-" + std::to_string(k) + ".jpg"] = kPhoto;
                           return after;
                         }()}),
-    [](const auto& p) { return std::string(p.param.name); });
+    exiftest::CaseName());
 // clang-format on
 
 // Counts the opens of files, through inotify, while it lives.

@@ -12,9 +12,8 @@
 
 namespace {
 
-using photonymtest::date;
+using photonymtest::kPhoto;
 using photonymtest::Outcome;
-using photonymtest::photo;
 using photonymtest::Sandbox;
 
 struct PlainCase {
@@ -101,7 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
 // it, gives the one honest line of its file.
 const std::string kForged = "fake.jpg-> 1999-01-01_0000-999.jpg\nIMG_0009.jpg";
 const std::string kForgedShown = R"("fake.jpg-> 1999-01-01_0000-999.jpg\nIMG_0009.jpg")";
-const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
 
 struct LineCase {
   const char* label;
