@@ -103,6 +103,15 @@ def quiet(argv, cwd=None):
     return done.stdout.decode(errors="replace")
 
 
+def start_daemon(argv, log):
+    """Runs a command that leaves a daemon behind (a FUSE mount): its output
+    goes to log, which the daemon may keep open, and is shown if it fails."""
+    with open(log, "ab") as out:
+        code = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT).returncode
+    if code != 0:
+        raise RuntimeError("%s failed: %s" % (" ".join(argv), open(log, errors="replace").read()[-2000:]))
+
+
 def drop_caches():
     """Writes out what is pending, then empties the page cache and the caches
     of names and inodes."""
