@@ -71,12 +71,12 @@ enum Kind {
   kKinds
 };
 
-constexpr const char* kKindNames[kKinds] = {"lookup",  "forget", "getattr", "setattr", "mkdir",  "unlink",  "rmdir",
-                                            "rename",  "open",   "read",    "write",   "flush",  "release", "fsync",
-                                            "opendir", "readdir", "releasedir", "statfs", "access", "create"};
+constexpr const char* kKindNames[kKinds] = {"lookup",  "forget",  "getattr",    "setattr", "mkdir",  "unlink",  "rmdir",
+                                            "rename",  "open",    "read",       "write",   "flush",  "release", "fsync",
+                                            "opendir", "readdir", "releasedir", "statfs",  "access", "create"};
 
-// As long as the kernel holds on to an inode: its own default for libfuse's
-// path-based layer.
+// How long the kernel may use an entry or its attributes without asking
+// again: the default of libfuse's path-based layer.
 constexpr double kCacheSeconds = 1.0;
 
 // A backing file or directory the kernel knows, held by an O_PATH descriptor
