@@ -60,13 +60,22 @@ def write_photos(folder, names, camera, size, sparse=True):
                     f.write(bytes(size - len(data)))
 
 
-def run(measure, argv, cwd):
-    """Runs argv in cwd under run_measured; returns seconds, peak RSS in KiB and bytes read."""
-    done = subprocess.run([measure] + argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE)
+def run(measure, argv, cwd, log=None):
+    """Runs argv in cwd under run_measured; returns seconds, peak RSS in KiB and
+    bytes read. The command's output is dropped, or kept in the file log."""
+    out = open(log, "wb") if log else subprocess.DEVNULL
+    try:
+        done = subprocess.run([measure] + argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE)
+    finally:
+        if log:
+            out.close()
+    errors = done.stderr.decode(errors="replace").splitlines()
+    if log:
+        with open(log, "a") as f:
+            f.writelines(line + "\n" for line in errors[:-1])
     if done.returncode not in (0, 1):
         print("warning: %s exited with %d" % (argv[0], done.returncode), file=sys.stderr)
-    seconds, rss, read = done.stderr.decode().split()[-3:]
+    seconds, rss, read = errors[-1].split()
     return float(seconds), int(rss), int(read)
 
 

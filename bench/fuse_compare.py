@@ -144,7 +144,7 @@ class Card:
 
     @staticmethod
     def measured(argv, folder):
-        return benchkit.run(measure, argv, folder)
+        return benchkit.run(measure, argv, folder, log=os.path.join(work, "output.txt"))
 
 
 def photos_left(folder):
@@ -184,7 +184,11 @@ def compare(kind, commands):
         for name, argv in commands:
             (seconds, _, _), counts, left = card.run(argv)
             if left:
-                print("warning: %s left %d of %d photos with their old names" % (name, left, n), file=sys.stderr)
+                print("warning: %s left %d of %d photos with their old names; it said:" % (name, left, n),
+                      file=sys.stderr)
+                said = [line for line in open(os.path.join(work, "output.txt"), errors="replace")
+                        if "->" not in line]
+                sys.stderr.writelines(said[:20])
             times[name].append(seconds)
             requests[name].append(counts)
     calls = {}
