@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "command_line.h"
 #include "file_system.h"
 
 namespace {
@@ -176,4 +177,4 @@ void prepare_standard_streams() {
   }
 }
 
-void use_utf8_arguments(int&, char**&) {}
+void prepare_arguments(int&, char**&) {}

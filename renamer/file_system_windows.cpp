@@ -4,10 +4,7 @@
 // windows.h first: the other Windows headers build on it.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-#include <shellapi.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,15 +22,6 @@ std::wstring wide(const char* utf8) {
   MultiByteToWideChar(CP_UTF8, 0, utf8, -1, text.data(), n);
   text.resize(static_cast<std::size_t>(n - 1));
   return text;
-}
-
-std::string narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string utf8(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), n, nullptr, nullptr);
-  utf8.resize(static_cast<std::size_t>(n - 1));
-  return utf8;
 }
 
 HANDLE handleOf(const PhotoFile& file) { return reinterpret_cast<HANDLE>(file.handle()); }
@@ -184,25 +172,3 @@ void set_mode_0644(PhotoFile& photo, const char*) {
 }
 
 bool is_path_byte(unsigned char byte) { return byte != 0 && std::strchr("/\\:*?\"<>|", byte) != nullptr; }
-
-void prepare_standard_streams() {
-  // Lines end in "\n" alone, as on every other platform; the names in them
-  // are UTF-8, which a console shows with its code page set so.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  SetConsoleOutputCP(CP_UTF8);
-}
-
-void use_utf8_arguments(int& argc, char**& argv) {
-  int count = 0;
-  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (arguments == nullptr) return;
-  static std::vector<std::string> texts;
-  static std::vector<char*> pointers;
-  for (int k = 0; k < count; ++k) texts.push_back(narrow(arguments[k]));
-  LocalFree(arguments);
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  argc = count;
-  argv = pointers.data();
-}
