@@ -10,8 +10,10 @@
 // place; Windows writes its lines as bytes, without a CR before the LF.
 void prepare_standard_streams();
 
-// Makes the arguments UTF-8 text: POSIX leaves them as they are; Windows
-// replaces them with its UTF-16 command line, converted.
+// Makes the arguments what a POSIX shell hands a program: UTF-8 text, with
+// wildcards expanded. POSIX leaves them as they are; Windows replaces them
+// with its UTF-16 command line, converted, and expands there each '*' and
+// '?' in the last component of an argument into the names it matches.
 void prepare_arguments(int& argc, char**& argv);
 
 #endif

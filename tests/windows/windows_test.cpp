@@ -1,13 +1,16 @@
 // photonym.exe on Windows, started through wine: the examples, names in any
 // script, Windows paths, the read-only attribute, the bytes that Windows
-// refuses in a name, and output that is byte for byte that of the other
-// platforms. (cli_test.cpp runs beside this against the same tool.)
+// refuses in a name, output that is byte for byte that of the other
+// platforms, and the wildcards that the tool expands itself. (cli_test.cpp
+// runs beside this against the same tool.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,5 +147,96 @@ TEST(Windows, DateTextsThatWouldMakeAPath) {
     EXPECT_EQ(box.listing().size(), 1u);
   }
 }
+
+// Neither cmd.exe nor PowerShell expands a wildcard: the tool does, as a
+// POSIX shell would, before it reads the arguments.
+struct WildcardCase {
+  const char* name;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> args;
+  std::string out;
+  std::vector<std::string> after;  // every name in the folder afterwards
+};
+
+void PrintTo(const WildcardCase& c, std::ostream* os) { *os << c.name; }
+
+class Wildcards : public ::testing::TestWithParam<WildcardCase> {};
+
+TEST_P(Wildcards, ExpandAsAPosixShellWould) {
+  const WildcardCase& c = GetParam();
+  Sandbox box;
+  for (const auto& [name, bytes] : c.files) box.write(name, bytes);
+  Outcome r = box.run(c.args);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> names;
+  for (const auto& entry : box.listing()) names.push_back(entry.first);
+  std::vector<std::string> after = c.after;
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(names, after);
+}
+
+// What a Mac leaves beside IMG_0042.JPG on a card: ._IMG_0042.JPG, an AppleDouble file.
+const std::string kJunk = std::string("\x00\x05\x16\x07", 4) + " AppleDouble resource fork";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Wildcards,
+    ::testing::Values(
+        // Ordinal order, as `LC_ALL=C sort` gives: capitals before small letters.
+        WildcardCase{"InTheOrderOfTheirBytes",
+                     {{"holiday.jpg", kPhoto}, {"IMG_0042.JPG", kPhoto}, {"notes.txt", "notes"}},
+                     {"*.JPG"},
+                     "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\nholiday.jpg-> 2013-05-12_1422-001.jpg\n",
+                     {"2013-05-12_1422-001.jpg", "2013-05-12_1422-042.jpg", "notes.txt"}},
+        // The 8.3 short name of exiftool's backup file is IMG_00~1.JPG.
+        WildcardCase{"OnlyTheLongNameCounts",
+                     {{"IMG_0042.JPG", kPhoto}, {"IMG_0043.jpg_original", kPhoto}},
+                     {"-p", "*.jpg"},
+                     "IMG_0042.JPG : 2013-05-12_1422-042.jpg\n",
+                     {"IMG_0042.JPG", "IMG_0043.jpg_original"}},
+        WildcardCase{"DotNamesOnlyForAPatternWithADot",
+                     {{"IMG_0042.JPG", kPhoto}, {"._IMG_0042.JPG", kJunk}},
+                     {"-p", "*.JPG", ".*"},
+                     "IMG_0042.JPG : 2013-05-12_1422-042.jpg\nIGNORE: data is not a jpg file, ._IMG_0042.JPG\n",
+                     {"._IMG_0042.JPG", "IMG_0042.JPG"}},
+        WildcardCase{"DirectoryAsTyped",
+                     {{"photos/IMG_0042.JPG", kPhoto}, {"photos/holiday.jpg", kPhoto}, {"more/IMG_0043.JPG", kPhoto}},
+                     {"photos\\*.jpg", "more/IMG_004?.JPG"},
+                     "photos\\IMG_0042.JPG-> photos\\2013-05-12_1422-042.jpg\n"
+                     "photos\\holiday.jpg-> photos\\2013-05-12_1422-001.jpg\n"
+                     "more/IMG_0043.JPG-> more/2013-05-12_1422-043.jpg\n",
+                     {"more/", "more/2013-05-12_1422-043.jpg", "photos/", "photos/2013-05-12_1422-001.jpg",
+                      "photos/2013-05-12_1422-042.jpg"}},
+        WildcardCase{"NoMatchStaysAsTyped", {}, {"-p", "*.jpg"}, "IGNORE: can not open file *.jpg\n", {}},
+        // Only the last component is a pattern.
+        WildcardCase{"NoDirectoryToListStaysAsTyped",
+                     {{"photos/IMG_0042.JPG", kPhoto}},
+                     {"-p", "pho*\\IMG_0042.JPG", "missing\\*.jpg"},
+                     "IGNORE: can not open file pho*\\IMG_0042.JPG\nIGNORE: can not open file missing\\*.jpg\n",
+                     {"photos/", "photos/IMG_0042.JPG"}},
+        // фото, 写真, a fullwidth Ｆ (U+FF26) and 😀 (U+1F600): none is in the
+        // ANSI code page; in UTF-16 order 😀 (a surrogate pair) would come
+        // before Ｆ.
+        WildcardCase{"NamesOutsideTheAnsiCodePage",
+                     {{"\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE_0043.jpg", kPhoto},
+                      {"\xE5\x86\x99\xE7\x9C\x9F_0042.JPG", kPhoto},
+                      {"\xEF\xBC\xA6_0045.jpg", kPhoto},
+                      {"\xF0\x9F\x98\x80_0044.jpg", kPhoto}},
+                     {"*.jpg"},
+                     "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE_0043.jpg-> 2013-05-12_1422-043.jpg\n"
+                     "\xE5\x86\x99\xE7\x9C\x9F_0042.JPG-> 2013-05-12_1422-042.jpg\n"
+                     "\xEF\xBC\xA6_0045.jpg-> 2013-05-12_1422-045.jpg\n"
+                     "\xF0\x9F\x98\x80_0044.jpg-> 2013-05-12_1422-044.jpg\n",
+                     {"2013-05-12_1422-042.jpg", "2013-05-12_1422-043.jpg", "2013-05-12_1422-044.jpg",
+                      "2013-05-12_1422-045.jpg"}},
+        // '?' is one character, also one outside the Basic Multilingual Plane,
+        // and letters match in either case.
+        WildcardCase{"QuestionMarkIsOneCharacter",
+                     {{"\xF0\x9F\x98\x80_0044.jpg", kPhoto}, {"IMG_0042.JPG", kPhoto}, {"IMG_00421.JPG", kPhoto}},
+                     {"-p", "?_0044.jpg", "img_004?.jpg"},
+                     "\xF0\x9F\x98\x80_0044.jpg : 2013-05-12_1422-044.jpg\nIMG_0042.JPG : 2013-05-12_1422-042.jpg\n",
+                     {"\xF0\x9F\x98\x80_0044.jpg", "IMG_0042.JPG", "IMG_00421.JPG"}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
