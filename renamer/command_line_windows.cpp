@@ -1,7 +1,9 @@
 // The start-up of photonym.exe. Windows hands a program its command line as
 // one UTF-16 text and leaves the wildcards in it to the program; main gets
 // the arguments a POSIX shell would give it: UTF-8 text, each pattern
-// replaced by the names it matches.
+// replaced by the names it matches. The console, which the tool shares with
+// the shell that started it, shows the UTF-8 lines only with its code page
+// set so, and gets its own code page back when the tool ends.
 // windows.h first: the other Windows headers build on it.
 #include <windows.h>
 
@@ -10,7 +12,9 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -143,14 +147,49 @@ void append_expanded(std::wstring_view argument, std::vector<std::string>& words
   words.push_back(narrow(argument));
 }
 
+// The console's code page before the tool set it to UTF-8, or 0 while there
+// is none to give back. Atomic: the handler of Ctrl+C runs on a thread of its
+// own, and the code page is given back once.
+std::atomic<UINT> console_code_page{0};
+
+bool is_console(DWORD standard_stream) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(standard_stream), &mode) != 0;
+}
+
+// Ctrl+C, Ctrl+Break, or the console closing: the code page is given back,
+// then the next handler, the system's, ends the process.
+BOOL WINAPI restore_on_console_event(DWORD) {
+  restore_console();
+  return FALSE;
+}
+
+// A console's code page stays as the last program set it, for the shell and
+// every program after it; it is set to UTF-8 only while the tool runs, and
+// only when the tool writes to the console.
+void use_utf8_console() {
+  if (!is_console(STD_OUTPUT_HANDLE) && !is_console(STD_ERROR_HANDLE)) return;
+  UINT previous = GetConsoleOutputCP();
+  if (previous == 0 || previous == CP_UTF8) return;
+  // Nothing is changed that could not be given back.
+  if (std::atexit(restore_console) != 0) return;
+  console_code_page = previous;
+  SetConsoleCtrlHandler(restore_on_console_event, TRUE);
+  if (!SetConsoleOutputCP(CP_UTF8)) console_code_page = 0;
+}
+
 }  // namespace
 
 void prepare_standard_streams() {
-  // Lines end in "\n" alone, as on every other platform; the names in them
-  // are UTF-8, which a console shows with its code page set so.
+  // Lines end in "\n" alone, as on every other platform.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  SetConsoleOutputCP(CP_UTF8);
+  use_utf8_console();
+}
+
+void restore_console() {
+  UINT previous = console_code_page.exchange(0);
+  if (previous != 0) SetConsoleOutputCP(previous);
 }
 
 void prepare_arguments(int& argc, char**& argv) {

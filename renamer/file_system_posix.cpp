@@ -178,3 +178,5 @@ void prepare_standard_streams() {
 }
 
 void prepare_arguments(int&, char**&) {}
+
+void restore_console() {}

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "command_line.h"
+
 void print_line(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -34,6 +36,7 @@ void finish_output() {
 
 void output_failed(int error) {
   std::fprintf(stderr, "ERROR: can not write to standard output: %s\n", std::strerror(error != 0 ? error : EIO));
+  restore_console();
   // _Exit, not exit: exit would try once more to write what is buffered.
   std::_Exit(1);
 }

@@ -1,17 +1,24 @@
 // photonym.exe on Windows, started through wine: the examples, names in any
 // script, Windows paths, the read-only attribute, the bytes that Windows
 // refuses in a name, output that is byte for byte that of the other
-// platforms, and the wildcards that the tool expands itself. (cli_test.cpp
-// runs beside this against the same tool.)
+// platforms, the wildcards that the tool expands itself, and the code page
+// of the console it shares with its shell. (cli_test.cpp runs beside this
+// against the same tool.)
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sandbox.h"
@@ -237,6 +244,134 @@ INSTANTIATE_TEST_SUITE_P(
                      {"-p", "?_0044.jpg", "img_004?.jpg"},
                      "\xF0\x9F\x98\x80_0044.jpg : 2013-05-12_1422-044.jpg\nIMG_0042.JPG : 2013-05-12_1422-042.jpg\n",
                      {"\xF0\x9F\x98\x80_0044.jpg", "IMG_0042.JPG", "IMG_00421.JPG"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The console that photonym.exe writes to is the one of the shell that
+// started it, and keeps its code page after the tool has ended. Wine makes a
+// console of a terminal: the probe (console_probe.cpp) runs on a
+// pseudo-terminal, gives the console code page 850 as a shell would have it,
+// runs the tool in that console and reports the code page after it.
+struct ConsoleRun {
+  std::string screen;  // what the terminal was sent
+  std::string result;  // the probe's "STATUS CODEPAGE"
+};
+
+// The Windows name of a file of this machine: wine's drive Z: is its root.
+std::string windowsPath(const fs::path& path) {
+  std::string name = "Z:" + path.string();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+// Runs photonym with `args` in the probe's console; `how` is one of the
+// probe's ways to give it its standard output.
+ConsoleRun runInConsole(const Sandbox& box, const std::vector<std::string>& args, const std::string& how) {
+  int terminal = -1, console = -1;
+  if (openpty(&terminal, &console, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+  photonymtest::Launch probe;
+  probe.program = PHOTONYM_CONSOLE_PROBE;
+  probe.inFd = console;
+  probe.outFd = console;
+  probe.errToOut = true;
+  std::vector<std::string> probeArgs = {"..\\console-result", how, windowsPath(PHOTONYM_BINARY)};
+  probeArgs.insert(probeArgs.end(), args.begin(), args.end());
+  pid_t pid = photonymtest::spawnPhotonym(box.dir(), probeArgs, probe);
+  ::close(console);
+  ConsoleRun run;
+  std::atomic<bool> ended{false};
+  std::thread reader([&] {
+    // Until the terminal has been quiet for a while after the probe ended:
+    // a process that wine started may hold the terminal open a little longer.
+    for (char chunk[4096];;) {
+      pollfd ready{terminal, POLLIN, 0};
+      if (::poll(&ready, 1, 100) > 0) {
+        ssize_t n = ::read(terminal, chunk, sizeof chunk);
+        if (n <= 0) break;
+        run.screen.append(chunk, static_cast<std::size_t>(n));
+      } else if (ended) {
+        break;
+      }
+    }
+  });
+  photonymtest::waitFor(pid);
+  ended = true;
+  reader.join();
+  ::close(terminal);
+  run.result = photonymtest::readAll(box.root() / "console-result");
+  return run;
+}
+
+// The text on the terminal: its control sequences left out, but for a move
+// of the cursor to the right (ESC [ n C), by which wine's console writes
+// blanks, kept as n spaces.
+std::string shown(const std::string& screen) {
+  std::string text;
+  for (std::size_t k = 0; k < screen.size(); ++k) {
+    if (screen[k] != '\x1b' || k + 1 >= screen.size() || screen[k + 1] != '[') {
+      text += screen[k];
+      continue;
+    }
+    std::size_t start = k + 2;
+    for (k = start; k < screen.size() && !(screen[k] >= '@' && screen[k] <= '~');) ++k;
+    if (k < screen.size() && screen[k] == 'C') {
+      std::string count = screen.substr(start, k - start);
+      text.append(count.empty() ? 1 : std::stoul(count), ' ');
+    }
+  }
+  return text;
+}
+
+struct ConsoleCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string how;  // how the probe gives the tool its standard output
+  std::string status;
+  std::string shows;  // a line the terminal shows
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleEnds : public ::testing::TestWithParam<ConsoleCase> {};
+
+// The code page is given back on every way out: help, an error, the end of
+// the run, and the _Exit after output that cannot be written (Ctrl+C below).
+TEST_P(ConsoleEnds, GetsItsCodePageBack) {
+  const ConsoleCase& c = GetParam();
+  Sandbox box;
+  box.write("\xC3\xA9t\xC3\xA9.jpg", kPhoto);  // été.jpg
+  ConsoleRun r = runInConsole(box, c.args, c.how);
+  EXPECT_EQ(r.result, c.status + " 850\n");
+  std::string screen = shown(r.screen);
+  EXPECT_NE(screen.find(c.shows), std::string::npos) << screen;
+  // Not é read in code page 850 ("├®"): the console had code page UTF-8
+  // while the tool wrote. (Wine's console decodes each byte that the C
+  // runtime hands it on its own, and shows U+FFFD for each byte of é.)
+  EXPECT_EQ(screen.find("\xE2\x94\x9C\xC2\xAE"), std::string::npos) << "shown in the shell's code page: " << screen;
+}
+
+// Ctrl+C while the tool waits for a pipe that the probe has stopped reading:
+// "*" a hundred times over a thousand long names is more than a pipe holds.
+TEST(Console, GetsItsCodePageBackOnCtrlC) {
+  Sandbox box;
+  for (int k = 0; k < 1000; ++k) box.write(std::string(100, 'x') + std::to_string(k), "");
+  ConsoleRun r = runInConsole(box, std::vector<std::string>(100, "*"), "--interrupt");
+  std::size_t space = r.result.find(' ');
+  ASSERT_NE(space, std::string::npos) << "the probe wrote no result";
+  EXPECT_EQ(r.result.substr(space), " 850\n");
+  EXPECT_NE(r.result.substr(0, space), "1001") << "the tool did not end on Ctrl+C";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleEnds,
+    ::testing::Values(ConsoleCase{"Help", {"-h"}, "--console", "0", "USAGE: photonym [-h] [-p]"},
+                      ConsoleCase{"BadOption", {"-x"}, "--console", "1", "ERROR: No such option."},
+                      ConsoleCase{
+                          "Rename", {"\xC3\xA9t\xC3\xA9.jpg"}, "--console", "0", ".jpg-> 2013-05-12_1422-001.jpg"},
+                      ConsoleCase{"OutputFails",
+                                  {"\xC3\xA9t\xC3\xA9.jpg"},
+                                  "--broken-stdout",
+                                  "1",
+                                  "ERROR: can not write to standard output"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
