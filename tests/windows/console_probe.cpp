@@ -57,13 +57,14 @@ DWORD run(std::wstring line, How how) {
   if (how == How::kInterrupt) {
     // The first byte shows that the tool has set up its streams; it writes
     // more than a pipe holds, so it is still running, waiting for the pipe.
-    // 1001: it did not end on Ctrl+C.
+    // Ended after 10 s (status 1001): wine's own handler now and then fails
+    // to end a process whose main thread waits in a write.
     char first = 0;
     DWORD got = 0;
     if (ReadFile(reader, &first, 1, &got, nullptr) && got == 1) {
       GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
     }
-    if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1001);
+    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1001);
     CloseHandle(reader);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
