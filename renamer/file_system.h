@@ -78,16 +78,6 @@ class PhotoFile {
   FileId id_;
 };
 
-// Gives the process usable standard streams: on POSIX a closed descriptor 0,
-// 1 or 2 is held by /dev/null opened so that writing to it fails as writing
-// to the closed descriptor would, so that no file opened later takes its
-// place; Windows writes its lines as bytes, without a CR before the LF.
-void prepare_standard_streams();
-
-// Makes the arguments UTF-8 text: POSIX leaves them as they are; Windows
-// replaces them with its UTF-16 command line, converted.
-void use_utf8_arguments(int& argc, char**& argv);
-
 // Bytes that the platform reads as part of a path ('/' on POSIX; also '\',
 // ':' and the other bytes that Windows refuses in a name): a date text must
 // not bring one into a new file name.

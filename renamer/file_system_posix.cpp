@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "command_line.h"
 #include "file_system.h"
 #include "posix_rename.h"
 
@@ -257,4 +258,6 @@ void prepare_standard_streams() {
   }
 }
 
-void use_utf8_arguments(int&, char**&) {}
+void prepare_arguments(int&, char**&) {}
+
+void restore_console() {}

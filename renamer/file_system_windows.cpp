@@ -4,10 +4,6 @@
 // windows.h first: the other Windows headers build on it.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-#include <shellapi.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -28,14 +24,6 @@ std::wstring wide(const char* utf8) {
   return text;
 }
 
-std::string narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string utf8(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), n, nullptr, nullptr);
-  utf8.resize(static_cast<std::size_t>(n - 1));
-  return utf8;
-}
 
 // The errno whose text perror gives for a Windows error, as on POSIX.
 int errno_for(DWORD error) {
@@ -189,25 +177,3 @@ void PhotoFile::set_mode_0644() {
 }
 
 bool is_path_byte(unsigned char byte) { return byte != 0 && std::strchr("/\\:*?\"<>|", byte) != nullptr; }
-
-void prepare_standard_streams() {
-  // Lines end in "\n" alone, as on every other platform; the names in them
-  // are UTF-8, which a console shows with its code page set so.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  SetConsoleOutputCP(CP_UTF8);
-}
-
-void use_utf8_arguments(int& argc, char**& argv) {
-  int count = 0;
-  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (arguments == nullptr) return;
-  static std::vector<std::string> texts;
-  static std::vector<char*> pointers;
-  for (int k = 0; k < count; ++k) texts.push_back(narrow(arguments[k]));
-  LocalFree(arguments);
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  argc = count;
-  argv = pointers.data();
-}

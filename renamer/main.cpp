@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "file_system.h"
 #include "output.h"
 #include "photonym.h"
@@ -51,7 +52,7 @@ constexpr const char* kOptions = "hp";
 
 int main(int argc, char** argv) {
   prepare_standard_streams();
-  use_utf8_arguments(argc, argv);
+  prepare_arguments(argc, argv);
   opterr = 0;
   if (argc <= 1) help();
 

@@ -51,6 +51,8 @@ Shown::Shown(const char* name) : shown_(name) {
   shown_ = quoted_.c_str();
 }
 
+#include "command_line.h"
+
 void print_line(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -79,6 +81,7 @@ void finish_output() {
 
 void output_failed(int error) {
   std::fprintf(stderr, "ERROR: can not write to standard output: %s\n", std::strerror(error != 0 ? error : EIO));
+  restore_console();
   // _Exit, not exit: exit would try once more to write what is buffered.
   std::_Exit(1);
 }
