@@ -55,7 +55,7 @@ struct ReadAhead::Slot {
 };
 
 ReadAhead::ReadAhead(std::vector<char*> photos, ReadAheadWindow window)
-    : photos_(std::move(photos)), window_(window), slots_(kRing) {
+    : photos_(std::move(photos)), window_(window) {
   std::lock_guard<std::mutex> lock(mutex_);
   read_ahead_after(0);
 }
@@ -135,7 +135,7 @@ void ReadAhead::handled(std::size_t k, PhotoFile&& photo, ReadAheadWindow::Durat
   if (read_at_its_turn.count() > 0) window_.read_at_its_turn(read_at_its_turn);
   // A helper closes it when the slot is next used: on a FUSE mount, a close
   // waits for the daemon.
-  if (k < next_) slots_[k % kRing].handled = std::move(photo);
+  if (!slots_.empty() && k < next_) slots_[k % kRing].handled = std::move(photo);
   read_ahead_after(k + 1);
 }
 
@@ -143,6 +143,7 @@ void ReadAhead::handled(std::size_t k, PhotoFile&& photo, ReadAheadWindow::Durat
 void ReadAhead::read_ahead_after(std::size_t handled) {
   std::size_t until = std::min(photos_.size(), handled + static_cast<std::size_t>(window_.size()));
   if (until <= std::max(next_, until_)) return;
+  if (slots_.empty()) slots_.resize(kRing);  // a run that never reads ahead never makes them
   start_helpers();
   if (helpers_.empty()) return;
   std::size_t added = until - std::max(next_, until_);
