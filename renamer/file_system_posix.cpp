@@ -245,7 +245,7 @@ int read_ahead_limit() {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
   rlim_t spare = limit.rlim_cur > 32 ? (limit.rlim_cur - 32) / 2 : 0;
-  return static_cast<int>(std::min<rlim_t>(spare, 64));
+  return static_cast<int>(std::min<rlim_t>(spare, 1024));
 }
 
 bool is_path_byte(unsigned char byte) { return byte == '/'; }

@@ -11,9 +11,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The ring of photos in flight: at most this many are read ahead at once, and
-// each keeps a descriptor open until a helper closes it.
-constexpr std::size_t kRing = 64;
+// The ring of photos read ahead: at most this many are read ahead of the one
+// at its turn, and each keeps a descriptor open until a helper closes it. It
+// is longer than the number read at once, so that one slow read holds up the
+// helpers less.
+constexpr std::size_t kRing = 256;
+// At most this many are read at once, one by each helper.
+constexpr std::size_t kHelpers = 64;
 
 bool same_file(const FileId& a, const FileId& b) {
   return !a.known || !b.known || (a.device == b.device && a.inode == b.inode);
@@ -165,7 +169,7 @@ void ReadAhead::renamed(const char* from, const char* to, const FileId& id) {
 }
 
 void ReadAhead::start_helpers() {
-  while (!no_threads_ && helpers_.size() < static_cast<std::size_t>(window_.size())) {
+  while (!no_threads_ && helpers_.size() < std::min(kHelpers, static_cast<std::size_t>(window_.size()))) {
     try {
       helpers_.emplace_back(&ReadAhead::help, this);
     } catch (const std::system_error&) {
