@@ -10,8 +10,10 @@ build=$top/build/coverage
 llvm_cov=$(command -v llvm-cov-14 || command -v llvm-cov)
 llvm_profdata=$(command -v llvm-profdata-14 || command -v llvm-profdata)
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DPHOTONYM_FUZZ=ON \
-      -DPHOTONYM_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" > /dev/null
+# The fuzz preset, in a folder of its own, with the coverage added to the
+# flags of a debug build.
+(cd "$top" && cmake --preset fuzz -B "$build" -DCMAKE_BUILD_TYPE=Debug \
+   -DCMAKE_CXX_FLAGS_DEBUG="-g -fprofile-instr-generate -fcoverage-mapping" > /dev/null)
 cmake --build "$build" > /dev/null
 rm -f "$build"/*.profraw
 targets=(parse_from parse_segment structured)

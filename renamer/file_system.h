@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
-// Identifies one file, so that a step acts on the file that was read and on
-// no other that may have taken its name since.
+// Identifies one file while it is open.
 struct FileId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -16,9 +16,10 @@ struct FileId {
   bool known = false;
 };
 
-// A photo opened for reading. On Windows the handle is kept until the photo
-// has been renamed through it, so that the rename acts on the file that was
-// read.
+// A photo opened for reading. A photo that is to be renamed stays open until
+// it has been renamed and given its mode, so that both act on the very file
+// that was read (the mode is set through the open file; on Windows the rename
+// goes through it too).
 class PhotoFile {
  public:
   // `for_rename`: the photo may be renamed and have its mode set later.
@@ -26,6 +27,15 @@ class PhotoFile {
   ~PhotoFile();
   PhotoFile(const PhotoFile&) = delete;
   PhotoFile& operator=(const PhotoFile&) = delete;
+  // A photo opened ahead of its turn is handed to the one that handles it.
+  PhotoFile(PhotoFile&& other) noexcept { take(other); }
+  PhotoFile& operator=(PhotoFile&& other) noexcept {
+    if (this != &other) {
+      close();
+      take(other);
+    }
+    return *this;
+  }
 
   // Opens `path` for reading. A FIFO without a writer or a device that would
   // make the open wait does not block it. False when it cannot be opened.
@@ -37,81 +47,52 @@ class PhotoFile {
   // Reads up to n bytes at the current position; fewer only at the end of
   // the file or on an error.
   std::size_t read(char* into, std::size_t n);
-  // Reading is over. POSIX closes the file here; Windows keeps the handle
-  // for the rename.
+  // Reading is over: the file is closed unless it is to be renamed.
   void done_reading();
+  bool is_open() const { return handle_ != -1; }
+
+  // Renames the photo, opened as `from`, to `to` in the same directory,
+  // never replacing a file that is there. Returns 0, or -1 with errno set
+  // (EEXIST when `to` is taken).
+  int rename(const char* from, const char* to);
+  // Gives the renamed photo mode 0644 (on Windows: clears the read-only
+  // attribute), on that file alone; a failure is not reported.
+  void set_mode_0644();
+
   const FileId& id() const { return id_; }
-  // The platform's handle (a file descriptor, or a HANDLE), -1 when closed.
-  std::intptr_t handle() const { return handle_; }
 
  private:
   void close();
+  void take(PhotoFile& other) {
+    for_rename_ = other.for_rename_;
+    handle_ = std::exchange(other.handle_, -1);
+    regular_ = other.regular_;
+    size_ = other.size_;
+    id_ = other.id_;
+  }
 
   bool for_rename_;
-  std::intptr_t handle_ = -1;
+  std::intptr_t handle_ = -1;  // a file descriptor, or a HANDLE
   bool regular_ = false;
   long long size_ = -1;
   FileId id_;
 };
-
-// Gives the process usable standard streams: on POSIX a closed descriptor 0,
-// 1 or 2 is held by /dev/null opened so that writing to it fails as writing
-// to the closed descriptor would, so that no file opened later takes its
-// place; Windows writes its lines as bytes, without a CR before the LF.
-void prepare_standard_streams();
-
-// Makes the arguments UTF-8 text: POSIX leaves them as they are; Windows
-// replaces them with its UTF-16 command line, converted.
-void use_utf8_arguments(int& argc, char**& argv);
 
 // Bytes that the platform reads as part of a path ('/' on POSIX; also '\',
 // ':' and the other bytes that Windows refuses in a name): a date text must
 // not bring one into a new file name.
 bool is_path_byte(unsigned char byte);
 
-// Renames the photo at `from` to `to` in the same directory, never replacing
-// or deleting a file that photonym did not put there itself. Returns 0, or
-// -1 with errno set (EEXIST when `to` is taken).
-int rename_no_replace(PhotoFile& photo, const char* from, const char* to);
-
 // True when a file is at `name` (a dangling symlink does not count).
 bool name_exists(const char* name);
 
-// Gives the renamed photo, now at `name`, mode 0644 (on Windows: clears the
-// read-only attribute), but only if `name` still is that photo.
-void set_mode_0644(PhotoFile& photo, const char* name);
+// True when `path` names a regular file (through symlinks): the only kind of
+// file that is opened ahead of its turn.
+bool is_regular_file(const char* path);
 
-#ifndef _WIN32
-#include <functional>
-
-// The system calls of the POSIX no-replace rename, gathered in one table so
-// that tests can force each branch, and change the file system between two
-// calls, without touching the C library.
-struct RenameCalls {
-  // renameat2(RENAME_NOREPLACE); ENOSYS where the platform has none.
-  std::function<int(const char* from, const char* to)> rename_exclusive;
-  // Creates an empty file at `name` unless one exists (O_CREAT | O_EXCL), and
-  // tells which file it made.
-  std::function<int(const char* name, FileId& made)> reserve;
-  // True when the file at `name` (not following a symlink) is `id`.
-  std::function<bool(const char* name, const FileId& id)> is_file;
-  // rename(), which replaces what is at `to`.
-  std::function<int(const char* from, const char* to)> replace;
-  std::function<int(const char* name)> remove;
-};
-
-// The table of the real system calls.
-const RenameCalls& system_rename_calls();
-
-// The POSIX rename step: the file system's own no-replace rename where it has
-// one, else the name is reserved with an exclusive create and the photo
-// renamed over that reservation. `photo` must still be the file at `from`
-// when it is renamed over the reservation.
-int rename_no_replace(const char* from, const char* to, const FileId& photo, const RenameCalls& calls);
-
-// Gives mode 0644 to the file at `name` if it is the file `id` names; a
-// symlink at `name` is never followed.
-void set_mode_if_same_file(const char* name, const FileId& id);
-#endif
+// How many photos may be open ahead of their turn at once: bounded by the
+// process's limit of open files, so that the photo at its turn can always be
+// opened. 0 on Windows, which reads one photo at a time.
+int read_ahead_limit();
 
 #endif

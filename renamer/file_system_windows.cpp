@@ -4,10 +4,7 @@
 // windows.h first: the other Windows headers build on it.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-#include <shellapi.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,16 +24,6 @@ std::wstring wide(const char* utf8) {
   return text;
 }
 
-std::string narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string utf8(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), n, nullptr, nullptr);
-  utf8.resize(static_cast<std::size_t>(n - 1));
-  return utf8;
-}
-
-HANDLE handleOf(const PhotoFile& file) { return reinterpret_cast<HANDLE>(file.handle()); }
 
 // The errno whose text perror gives for a Windows error, as on POSIX.
 int errno_for(DWORD error) {
@@ -77,6 +64,8 @@ std::wstring full_path(const std::wstring& name) {
   return path;
 }
 
+HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
 HANDLE open_for(const std::wstring& name, DWORD access) {
   // Others may go on reading, writing and renaming the file meanwhile; backup
   // semantics open a directory too, which then fails to read, as on POSIX.
@@ -84,12 +73,24 @@ HANDLE open_for(const std::wstring& name, DWORD access) {
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// True when `name` is the photo itself (its own name, or the same name in
+// other letter case): a rename to it would succeed without changing anything.
+bool names_the_photo(const std::wstring& name, const FileId& photo) {
+  HANDLE h = open_for(name, 0);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool same = GetFileInformationByHandle(h, &info) && photo.known && info.dwVolumeSerialNumber == photo.device &&
+              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) == photo.inode;
+  CloseHandle(h);
+  return same;
+}
+
 }  // namespace
 
 PhotoFile::~PhotoFile() { close(); }
 
 void PhotoFile::close() {
-  if (handle_ != -1) CloseHandle(handleOf(*this));
+  if (handle_ != -1) CloseHandle(as_handle(handle_));
   handle_ = -1;
 }
 
@@ -123,7 +124,7 @@ std::size_t PhotoFile::read(char* into, std::size_t n) {
   while (got < n) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - got, 1u << 30));
     DWORD r = 0;
-    if (!ReadFile(handleOf(*this), into + got, chunk, &r, nullptr) || r == 0) break;
+    if (!ReadFile(as_handle(handle_), into + got, chunk, &r, nullptr) || r == 0) break;
     got += r;
   }
   return got;
@@ -134,26 +135,13 @@ void PhotoFile::done_reading() {
   if (!for_rename_) close();
 }
 
-// True when `name` is the photo itself (its own name, or the same name in
-// other letter case): a rename to it would succeed without changing anything.
-bool names_the_photo(const std::wstring& name, const PhotoFile& photo) {
-  HANDLE h = open_for(name, 0);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  bool same = GetFileInformationByHandle(h, &info) && photo.id().known &&
-              info.dwVolumeSerialNumber == photo.id().device &&
-              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) == photo.id().inode;
-  CloseHandle(h);
-  return same;
-}
-
-int rename_no_replace(PhotoFile& photo, const char*, const char* to) {
-  if (photo.handle() == -1) {
+int PhotoFile::rename(const char*, const char* to) {
+  if (handle_ == -1) {
     errno = EBADF;
     return -1;
   }
   std::wstring target = full_path(wide(to));
-  if (names_the_photo(target, photo)) {
+  if (names_the_photo(target, id_)) {
     errno = EEXIST;
     return -1;
   }
@@ -163,46 +151,29 @@ int rename_no_replace(PhotoFile& photo, const char*, const char* to) {
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, target.data(), info->FileNameLength);
-  if (SetFileInformationByHandle(handleOf(photo), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return 0;
+  if (SetFileInformationByHandle(as_handle(handle_), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return 0;
   errno = errno_for(GetLastError());
   return -1;
 }
 
 bool name_exists(const char* name) { return GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool is_regular_file(const char*) { return false; }
+
+int read_ahead_limit() { return 0; }
+
 // Windows' meaning of mode 0644 is a file that may be written: the read-only
 // attribute is cleared, through the handle of the photo, on it alone.
-void set_mode_0644(PhotoFile& photo, const char*) {
-  if (photo.handle() == -1 || photo.id().mode == 0644) return;
+void PhotoFile::set_mode_0644() {
+  if (handle_ == -1 || id_.mode == 0644) return;
+  HANDLE h = as_handle(handle_);
   FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(handleOf(photo), FileBasicInfo, &basic, sizeof basic)) return;
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) return;
   basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = 0;  // 0: leave the times as they are
   basic.LastWriteTime.QuadPart = basic.ChangeTime.QuadPart = 0;
   basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  (void)SetFileInformationByHandle(handleOf(photo), FileBasicInfo, &basic, sizeof basic);
+  (void)SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
 }
 
 bool is_path_byte(unsigned char byte) { return byte != 0 && std::strchr("/\\:*?\"<>|", byte) != nullptr; }
-
-void prepare_standard_streams() {
-  // Lines end in "\n" alone, as on every other platform; the names in them
-  // are UTF-8, which a console shows with its code page set so.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  SetConsoleOutputCP(CP_UTF8);
-}
-
-void use_utf8_arguments(int& argc, char**& argv) {
-  int count = 0;
-  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (arguments == nullptr) return;
-  static std::vector<std::string> texts;
-  static std::vector<char*> pointers;
-  for (int k = 0; k < count; ++k) texts.push_back(narrow(arguments[k]));
-  LocalFree(arguments);
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  argc = count;
-  argv = pointers.data();
-}

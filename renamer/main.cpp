@@ -1,17 +1,28 @@
 // photonym: renames JPEG files after the capture date in their Exif data.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "command_line.h"
 #include "file_system.h"
 #include "output.h"
 #include "photonym.h"
+#include "read_ahead.h"
 
 namespace {
 
 constexpr const char* kVersion = PHOTONYM_VERSION;
+
+// A build for tests reads a fixed number of photos ahead from the first one.
+#ifdef PHOTONYM_READ_AHEAD_WINDOW
+constexpr int kFixedWindow = PHOTONYM_READ_AHEAD_WINDOW;
+#else
+constexpr int kFixedWindow = 0;
+#endif
 
 // glibc's getopt reorders the arguments unless the option string starts with
 // '+'; the file names must stay where they are, and "a.jpg -p" names two files.
@@ -41,7 +52,7 @@ constexpr const char* kOptions = "hp";
 
 int main(int argc, char** argv) {
   prepare_standard_streams();
-  use_utf8_arguments(argc, argv);
+  prepare_arguments(argc, argv);
   opterr = 0;
   if (argc <= 1) help();
 
@@ -60,17 +71,30 @@ int main(int argc, char** argv) {
   }
   if (optind >= argc) help();
 
+  std::vector<char*> photos;
+  for (int k = optind; k < argc; ++k)
+    if (ends_in_jpg(argv[k])) photos.push_back(argv[k]);
+  ReadAhead ahead(std::move(photos), ReadAheadWindow(read_ahead_limit(), kFixedWindow));
+
   int counter = 0;
   std::string stamp;
-  for (; optind < argc; ++optind) {
+  char target[kNameBuffer];
+  for (std::size_t k = 0; optind < argc; ++optind) {
     char* path = argv[optind];
     if (!ends_in_jpg(path)) {
-      print_line("IGNORE: not .jpg, %s\n", path);
+      print_line("IGNORE: not .jpg, %s\n", Shown(path).c_str());
       continue;
     }
     PhotoFile photo(print_only == 0);
-    if (get_photonym(path, stamp, &photo) == 0) continue;
-    rename_to_target(path, stamp, print_only, counter, photo);
+    std::size_t loaded = 0;
+    bool early = ahead.take(k, photo, buf, loaded);
+    auto start = std::chrono::steady_clock::now();
+    if (get_photonym(path, stamp, &photo, loaded) != 0 &&
+        rename_to_target(path, stamp, print_only, counter, photo, target)) {
+      ahead.renamed(path, target, photo.id());
+    }
+    auto took = early ? ReadAheadWindow::Duration(0) : std::chrono::steady_clock::now() - start;
+    ahead.handled(k++, std::move(photo), std::chrono::duration_cast<ReadAheadWindow::Duration>(took));
   }
 
   delete[] buf;

@@ -29,19 +29,19 @@ std::size_t bytes_to_read(PhotoFile& file) {
 void print_status(int status, const char* path) {
   switch (status) {
     case EXIF_ERR_NOT_JPEG:
-      print_line("IGNORE: data is not a jpg file, %s\n", path);
+      print_line("IGNORE: data is not a jpg file, %s\n", Shown(path).c_str());
       break;
     case EXIF_ERR_NOT_FOUND:
-      print_line("IGNORE: no exif information found, %s\n", path);
+      print_line("IGNORE: no exif information found, %s\n", Shown(path).c_str());
       break;
     case EXIF_ERR_BYTE_ORDER:
-      print_line("IGNORE: unknown byte alignment, %s\n", path);
+      print_line("IGNORE: unknown byte alignment, %s\n", Shown(path).c_str());
       break;
     case EXIF_ERR_CORRUPT:
-      print_line("IGNORE: exif data corrupted, %s\n", path);
+      print_line("IGNORE: exif data corrupted, %s\n", Shown(path).c_str());
       break;
     default:
-      print_line("IGNORE: Error parsing EXIF: code %d, %s\n", status, path);
+      print_line("IGNORE: Error parsing EXIF: code %d, %s\n", status, Shown(path).c_str());
       break;
   }
 }
@@ -117,7 +117,7 @@ constexpr std::size_t kRoomForTheEnding = 10;
 void report_rename_failure(const char* target) {
   int error = errno;
   if (name_exists(target)) {
-    print_line("ERROR: file %s already exists\n", target);
+    print_line("ERROR: file %s already exists\n", Shown(target).c_str());
     return;
   }
   errno = error;
@@ -126,13 +126,12 @@ void report_rename_failure(const char* target) {
 
 }  // namespace
 
-bool read_and_parse(PhotoFile& file, EXIFInfo& info, int& status) {
+bool read_and_parse(PhotoFile& file, EXIFInfo& info, int& status, std::size_t loaded) {
   std::size_t n = bytes_to_read(file);
   auto* data = reinterpret_cast<const unsigned char*>(buf);
   // A file whose size is not known is read whole at once.
   bool regular = file.regular();
   const std::size_t steps[] = {regular ? kFirstBlock : n, regular ? kSecondBlock : n, n};
-  std::size_t loaded = 0;
   for (std::size_t step : steps) {
     std::size_t want = std::min(step, n);
     if (file.read(buf + loaded, want - loaded) != want - loaded) return false;
@@ -144,6 +143,8 @@ bool read_and_parse(PhotoFile& file, EXIFInfo& info, int& status) {
   return true;
 }
 
+std::size_t first_block_size(PhotoFile& file) { return std::min<std::size_t>(kFirstBlock, bytes_to_read(file)); }
+
 bool ends_in_jpg(const char* name) {
   std::size_t length = std::strlen(name);
   return length >= 4 && strcasecmp(name + length - 4, ".jpg") == 0;
@@ -154,19 +155,19 @@ int findchar(const char* s, char c) {
   return last && c != '\0' ? static_cast<int>(last - s) : 0;
 }
 
-int get_photonym(char* path, std::string& stamp, PhotoFile* photo) {
+int get_photonym(char* path, std::string& stamp, PhotoFile* photo, std::size_t loaded) {
   PhotoFile local;
   PhotoFile& file = photo ? *photo : local;
-  if (!file.open(path)) {
-    print_line("IGNORE: can not open file %s\n", path);
+  if (!file.is_open() && !file.open(path)) {
+    print_line("IGNORE: can not open file %s\n", Shown(path).c_str());
     return 0;
   }
   EXIFInfo info;
   int status = EXIF_OK;
-  bool read = read_and_parse(file, info, status);
+  bool read = read_and_parse(file, info, status, loaded);
   file.done_reading();
   if (!read) {
-    print_line("IGNORE: can't read file  %s\n", path);
+    print_line("IGNORE: can't read file  %s\n", Shown(path).c_str());
     return 0;
   }
   if (status != EXIF_OK) {
@@ -175,12 +176,13 @@ int get_photonym(char* path, std::string& stamp, PhotoFile* photo) {
   }
   const std::string* date = choose_date(info);
   if (!date) {
-    print_line("IGNORE: no date information for %s\n", path);
+    print_line("IGNORE: no date information for %s\n", Shown(path).c_str());
     return 0;
   }
   stamp = *date;
   if (!has_date_layout(stamp) || !fits_in_a_file_name(stamp)) {
-    print_line("IGNORE: unsupported exif date format %s, %s\n", stamp.c_str(), path);
+    // The date text is the file's bytes, up to its first NUL, and is shown as a name is.
+    print_line("IGNORE: unsupported exif date format %s, %s\n", Shown(stamp.c_str()).c_str(), Shown(path).c_str());
     return 0;
   }
   reshape_to_stamp(stamp);
@@ -198,22 +200,23 @@ bool build_target_name(const char* path, const std::string& stamp, int& counter,
   return length >= 0 && static_cast<std::size_t>(length) < kNameBuffer;
 }
 
-void rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter, PhotoFile& photo) {
-  char target[kNameBuffer];
+bool rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter, PhotoFile& photo,
+                      char (&target)[kNameBuffer]) {
   if (!build_target_name(path, stamp, counter, target)) {
-    print_line("ERROR: path too long, %s\n", path);
-    return;
+    print_line("ERROR: path too long, %s\n", Shown(path).c_str());
+    return false;
   }
   if (print_only) {
-    print_line("%s : %s\n", path, target);
-    return;
+    print_line("%s : %s\n", Shown(path).c_str(), Shown(target).c_str());
+    return false;
   }
-  print_line("%s-> %s\n", path, target);
+  print_line("%s-> %s\n", Shown(path).c_str(), Shown(target).c_str());
   // The record names the file before the file changes its name.
   hand_over_output();
-  if (rename_no_replace(photo, path, target) != 0) {
+  if (photo.rename(path, target) != 0) {
     report_rename_failure(target);
-    return;
+    return false;
   }
-  set_mode_0644(photo, target);
+  photo.set_mode_0644();
+  return true;
 }

@@ -33,22 +33,29 @@ int findchar(const char* s, char c);
 // Reads the file's leading bytes into `buf` and makes its date stamp
 // YYYY-MM-DD_HHMM in `stamp`. Returns 1 on success; otherwise prints the one
 // "IGNORE: " line that says why and returns 0. `photo`, when given, is the
-// file that was read, for the rename step.
-int get_photonym(char* path, std::string& stamp, PhotoFile* photo = nullptr);
+// file that was read, for the rename step; when it is open already (read
+// ahead), its first `loaded` bytes are in `buf`.
+int get_photonym(char* path, std::string& stamp, PhotoFile* photo = nullptr, std::size_t loaded = 0);
 
 class EXIFInfo;
 
 // Reads the leading bytes of the open file into `buf` and parses them into
 // `info`, with the same result as parsing min(size, kReadLimit) bytes at once.
 // A regular file is read in steps (kFirstBlock, kSecondBlock, the rest), each
-// only when the parse needs it. Returns false when fewer bytes could be read
-// than the file should hold.
-bool read_and_parse(PhotoFile& file, EXIFInfo& info, int& status);
+// only when the parse needs it; the first `loaded` bytes are in `buf`
+// already. Returns false when fewer bytes could be read than the file should
+// hold.
+bool read_and_parse(PhotoFile& file, EXIFInfo& info, int& status, std::size_t loaded = 0);
+
+// How many bytes of the open regular file the first step reads.
+std::size_t first_block_size(PhotoFile& file);
 
 // Builds the target name for `path` and, unless print_only, renames the file
 // to it without ever replacing an existing file, then gives it mode 0644.
-// `counter` numbers the files whose names end without three digits.
-void rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter, PhotoFile& photo);
+// `counter` numbers the files whose names end without three digits. True
+// when the file was renamed, to `target`.
+bool rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter, PhotoFile& photo,
+                      char (&target)[kNameBuffer]);
 
 // Makes the target name: the directory prefix of `path`, the stamp, "-", the
 // sequence suffix and ".jpg". Advances `counter` when the name ends without

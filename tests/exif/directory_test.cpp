@@ -10,6 +10,7 @@
 
 #include "exif.h"
 #include "exif_builder.h"
+#include "parse_data.h"
 #include "record_compare.h"
 #include "test_names.h"
 
@@ -18,11 +19,6 @@ namespace {
 using exiftest::Bytes;
 using exiftest::Exif;
 using namespace exiftest;  // field types
-
-int parseData(EXIFInfo& info, const Bytes& data) {
-  return info.parseFromEXIFSegment(reinterpret_cast<const unsigned char*>(data.data()),
-                                   static_cast<unsigned>(data.size()));
-}
 
 int parseJpeg(EXIFInfo& info, const Exif& exif) { return info.parseFrom(exiftest::jpeg(exif.data())); }
 

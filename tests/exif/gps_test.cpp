@@ -9,6 +9,7 @@
 
 #include "exif.h"
 #include "exif_builder.h"
+#include "parse_data.h"
 #include "record_compare.h"
 #include "test_names.h"
 
@@ -18,11 +19,6 @@ using exiftest::Bytes;
 using exiftest::Exif;
 using exiftest::Ifd;
 using namespace exiftest;
-
-int parseData(EXIFInfo& info, const Bytes& data) {
-  return info.parseFromEXIFSegment(reinterpret_cast<const unsigned char*>(data.data()),
-                                   static_cast<unsigned>(data.size()));
-}
 
 // One GPS entry, written by the builder: a reference letter, a coordinate of
 // three rationals, or an altitude.

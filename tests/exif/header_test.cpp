@@ -6,6 +6,7 @@
 
 #include "exif.h"
 #include "exif_builder.h"
+#include "test_names.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                    soi() + Bytes("\xFF\xE0\x00\x06\xFF\xE1\x00\x10", 8) + exiftest::app1(emptyExif()),
                    EXIF_ERR_NOT_FOUND, true},
         StatusCase{"SoundEmptyIfd0", exiftest::jpeg(emptyExif()), EXIF_OK, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    exiftest::CaseName());
 
 // The 20 bytes FF D8, FF E1, 00 10, the signature, "II", 2A 00, 08 00 00 00:
 // the segment passes, the header is accepted, and IFD0's count has no room.
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         SegmentCase{"Ifd0CountOnly", header("II", Bytes("\x2A\x00\x08\x00\x00\x00\x00\x00", 8)), EXIF_ERR_CORRUPT, 1},
         SegmentCase{"EmptyIfd0", header("MM", Bytes("\x00\x2A\x00\x00\x00\x08\x00\x00\x00\x00\x00\x00", 12)), EXIF_OK,
                     0}),
-    [](const auto& p) { return std::string(p.param.name); });
+    exiftest::CaseName());
 
 TEST(ParseFromEXIFSegment, NeverClearsTheRecord) {
   exiftest::Exif exif(true);

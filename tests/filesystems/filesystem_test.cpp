@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 using photonymtest::date;
 using photonymtest::Kind;
 using photonymtest::kinds;
+using photonymtest::kPhoto;
 using photonymtest::Mounted;
 using photonymtest::Outcome;
 using photonymtest::photo;
@@ -170,7 +171,6 @@ std::vector<std::string> kindNames(bool withSymlinksOnly = false) {
   return names;
 }
 
-const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
 const std::string kOther = photo(date("2014:07:19 18:03:12"), "", "", false);
 
 struct TableCase {

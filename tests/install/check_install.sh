@@ -1,31 +1,82 @@
 #!/usr/bin/env bash
-# Installs the project and builds a tiny consumer against the installed
-# library, once with find_package(photonym) and once with pkg-config, for two
-# layouts: the build tree's own prefix (lib/), and Debian's /usr with its
-# multiarch library directory (lib/x86_64-linux-gnu), installed into a
-# DESTDIR from a build configured for /usr. Then, where cpack and the Debian
-# tools (dpkg-dev, file) are at hand, it makes the Debian packages and checks
-# them: a stripped tool that runs, and its debug information in -dbgsym.
-#   check_install.sh BUILD_DIR SOURCE_DIR CXX VERSION
+# The installed project, in four steps that ctest runs as tests of their own:
+#   trees       installs two layouts into WORK_DIR: the default one at a
+#               scratch prefix (lib/), and Debian's /usr with its multiarch
+#               library directory (lib/x86_64-linux-gnu), installed into a
+#               DESTDIR from a build configured for /usr; and checks the files
+#   cmake       builds and runs a tiny consumer against each tree with
+#               find_package(photonym)
+#   pkg-config  the same with pkg-config (pkgconf)
+#   deb         makes the Debian packages with cpack (dpkg-dev, file) and
+#               checks them: a stripped tool that runs, and its debug
+#               information in -dbgsym
+# A step whose tools are not installed exits with status 77, which ctest
+# reports as skipped. The consumers and the /usr build are compiled with
+# CXXFLAGS and linked with LDFLAGS, the flags of the build under test.
+#   check_install.sh STEP WORK_DIR BUILD_DIR SOURCE_DIR CXX VERSION [CXXFLAGS [LDFLAGS]]
 set -euo pipefail
 # grep without -q below: it reads its whole input, so that the writer never
 # dies of SIGPIPE, which pipefail would count as a failure.
-build=$(realpath "$1") source=$(realpath "$2") cxx=$3 version=$4
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+step=$1 work=$2 build=$(realpath "$3") source=$(realpath "$4") cxx=$5 version=$6 cxxflags=${7:-} ldflags=${8:-}
+readonly skipped=77
 
-# Builds and runs the consumer against the tree installed at PREFIX, whose
-# pkg-config file lies in PCDIR.
-consume() {
-  local prefix=$1 pcdir=$2 name=$3
-  cmake -S "$source/tests/install" -B "$scratch/$name-cmake" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
-        -DCMAKE_PREFIX_PATH="$prefix" -DPHOTONYM_VERSION="$version" > /dev/null
-  cmake --build "$scratch/$name-cmake" > /dev/null
-  "$scratch/$name-cmake/consumer"
-  if ! command -v pkg-config > /dev/null; then
-    echo "pkg-config not installed: that half is skipped"
-    return
+# The library directory of the /usr build, relative to /usr.
+usr_libdir() { sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$work/usr-build/CMakeCache.txt"; }
+
+skip_without() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" > /dev/null; then
+      echo "$tool not installed: the $step step is skipped"
+      exit $skipped
+    fi
+  done
+}
+
+install_trees() {
+  rm -rf "$work"
+  mkdir -p "$work"
+  # 1. The default layout, at a scratch prefix.
+  cmake --install "$build" --prefix "$work/prefix" > /dev/null
+  local f
+  for f in bin/photonym share/man/man1/photonym.1 include/photonym/exif.h lib/libphotonym-exif.a \
+           lib/cmake/photonym/photonymConfig.cmake lib/pkgconfig/photonym.pc; do
+    [ -e "$work/prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
+  done
+  "$work/prefix/bin/photonym" -h | grep "This is photonym version: $version" > /dev/null
+  grep "photonym $version" "$work/prefix/share/man/man1/photonym.1" > /dev/null
+
+  # 2. Debian's layout: a build for /usr, installed into a DESTDIR.
+  cmake -S "$source" -B "$work/usr-build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+        -DCMAKE_INSTALL_PREFIX=/usr -DPHOTONYM_BUILD_TESTS=OFF -DPHOTONYM_BUILD_BENCH=OFF > /dev/null
+  cmake --build "$work/usr-build" > /dev/null
+  DESTDIR="$work/root" cmake --install "$work/usr-build" > /dev/null
+  local libdir multiarch
+  libdir=$(usr_libdir)
+  multiarch=$(sed -n 's/^CMAKE_LIBRARY_ARCHITECTURE:INTERNAL=//p' "$work/usr-build/CMakeCache.txt")
+  if [ -n "$multiarch" ] && [ "$libdir" != "lib/$multiarch" ]; then
+    echo "a /usr build should install its library into lib/$multiarch, not $libdir" >&2
+    exit 1
   fi
+  [ -e "$work/root/usr/$libdir/libphotonym-exif.a" ] || { echo "no library in /usr/$libdir" >&2; exit 1; }
+  echo "installed into lib/ and into /usr/$libdir"
+}
+
+# Builds and runs the consumer against the tree installed at PREFIX with
+# find_package(photonym).
+consume_with_cmake() {
+  local prefix=$1 name=$2
+  cmake -S "$source/tests/install" -B "$work/$name-cmake" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
+        -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+        -DCMAKE_PREFIX_PATH="$prefix" -DPHOTONYM_VERSION="$version" > /dev/null
+  cmake --build "$work/$name-cmake" > /dev/null
+  "$work/$name-cmake/consumer"
+}
+
+# The same with pkg-config, whose file for the tree at PREFIX lies in PCDIR.
+consume_with_pkg_config() {
+  local prefix=$1 pcdir=$2 name=$3
   local flags include
   flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs photonym)
   include=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags-only-I photonym)
@@ -37,39 +88,15 @@ consume() {
   fi
   # The public header asks for no more than C++17.
   # shellcheck disable=SC2086
-  "$cxx" -std=c++17 -o "$scratch/$name-pc" "$source/tests/install/consumer.cpp" $flags
-  "$scratch/$name-pc"
+  "$cxx" -std=c++17 $cxxflags -o "$work/$name-pc" "$source/tests/install/consumer.cpp" $flags $ldflags
+  "$work/$name-pc"
 }
 
-# 1. The default layout, at a scratch prefix.
-cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
-for f in bin/photonym share/man/man1/photonym.1 include/photonym/exif.h lib/libphotonym-exif.a \
-         lib/cmake/photonym/photonymConfig.cmake lib/pkgconfig/photonym.pc; do
-  [ -e "$scratch/prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
-done
-"$scratch/prefix/bin/photonym" -h | grep "This is photonym version: $version" > /dev/null
-grep "photonym $version" "$scratch/prefix/share/man/man1/photonym.1" > /dev/null
-consume "$scratch/prefix" "$scratch/prefix/lib/pkgconfig" default
-
-# 2. Debian's layout: a build for /usr, installed into a DESTDIR.
-cmake -S "$source" -B "$scratch/usr-build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX=/usr -DPHOTONYM_BUILD_TESTS=OFF -DPHOTONYM_BUILD_BENCH=OFF > /dev/null
-cmake --build "$scratch/usr-build" > /dev/null
-DESTDIR="$scratch/root" cmake --install "$scratch/usr-build" > /dev/null
-libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$scratch/usr-build/CMakeCache.txt")
-multiarch=$(sed -n 's/^CMAKE_LIBRARY_ARCHITECTURE:INTERNAL=//p' "$scratch/usr-build/CMakeCache.txt")
-if [ -n "$multiarch" ] && [ "$libdir" != "lib/$multiarch" ]; then
-  echo "a /usr build should install its library into lib/$multiarch, not $libdir" >&2
-  exit 1
-fi
-[ -e "$scratch/root/usr/$libdir/libphotonym-exif.a" ] || { echo "no library in /usr/$libdir" >&2; exit 1; }
-consume "$scratch/root/usr" "$scratch/root/usr/$libdir/pkgconfig" usr
-echo "installed and used from lib/ and from /usr/$libdir"
-
-# 3. The Debian packages.
-if command -v cpack > /dev/null && command -v dpkg-deb > /dev/null && command -v dpkg-shlibdeps > /dev/null \
-   && command -v file > /dev/null; then
+check_packages() {
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
   (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" > /dev/null)
+  local deb dbgsym
   deb=$scratch/photonym_${version}_$(dpkg --print-architecture).deb
   dbgsym=${deb/photonym_/photonym-dbgsym_}
   dbgsym=${dbgsym%.deb}.ddeb
@@ -80,4 +107,29 @@ if command -v cpack > /dev/null && command -v dpkg-deb > /dev/null && command -v
   [ -e "$scratch/deb/usr/include/photonym/exif.h" ]
   dpkg-deb -c "$dbgsym" | grep "/usr/lib/debug/.build-id/.*\.debug" > /dev/null
   echo "packages $(basename "$deb") (stripped) and $(basename "$dbgsym") (its debug information)"
-fi
+}
+
+case $step in
+  trees)
+    install_trees
+    ;;
+  cmake)
+    consume_with_cmake "$work/prefix" default
+    consume_with_cmake "$work/root/usr" usr
+    echo "used with find_package from lib/ and from /usr/$(usr_libdir)"
+    ;;
+  pkg-config)
+    skip_without pkg-config
+    consume_with_pkg_config "$work/prefix" "$work/prefix/lib/pkgconfig" default
+    consume_with_pkg_config "$work/root/usr" "$work/root/usr/$(usr_libdir)/pkgconfig" usr
+    echo "used with pkg-config from lib/ and from /usr/$(usr_libdir)"
+    ;;
+  deb)
+    skip_without cpack dpkg-deb dpkg-shlibdeps file
+    check_packages
+    ;;
+  *)
+    echo "unknown step: $step" >&2
+    exit 2
+    ;;
+esac

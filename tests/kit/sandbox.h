@@ -5,13 +5,19 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +58,28 @@ struct Launch {
   uid_t uid = 0;          // run as this user unless 0
   rlim_t fileSizeLimit = RLIM_INFINITY;
   bool ignoreSigpipe = false;
+  bool noThreads = false;  // a seccomp policy refuses to start threads
 };
+
+// The policy of Launch::noThreads: clone3 is unknown (glibc then falls back
+// to clone), and clone refuses CLONE_THREAD; everything else is allowed.
+inline const sock_fprog* noThreadsPolicy() {
+#ifndef __NR_clone3
+#define __NR_clone3 435
+#endif
+  static sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  static const sock_fprog program = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  return &program;
+}
 
 // Makes `fd` the descriptor `target` of the process, open across exec.
 inline void placeAt(int fd, int target) {
@@ -76,6 +103,7 @@ inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& 
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   const std::string dirName = dir.string(), outName = how.out.string(), errName = how.err.string();
+  if (how.noThreads) noThreadsPolicy();  // made before the fork
   struct rlimit limit {
     how.fileSizeLimit, how.fileSizeLimit
   };
@@ -96,6 +124,9 @@ inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& 
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
   }
   signal(SIGPIPE, how.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+  if (how.noThreads && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, noThreadsPolicy()) != 0))
+    _exit(125);
   execv(argv[0], argv.data());
   _exit(127);
 }
@@ -251,6 +282,10 @@ inline std::string photo(const std::string& original, const std::string& digitiz
 
 // A date text with the NUL that ends it in the file.
 inline std::string date(const std::string& text) { return text + std::string(1, '\0'); }
+
+// The photo that most tests rename: taken 2013:05:12 14:22:33, it becomes
+// 2013-05-12_1422-NNN.jpg.
+inline const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
 
 }  // namespace photonymtest
 

@@ -1,4 +1,4 @@
-// Names of parameterised tests that run in both byte orders.
+// Names of parameterised tests: a case's own name, and its byte order.
 #ifndef PHOTONYM_TESTS_TEST_NAMES_H
 #define PHOTONYM_TESTS_TEST_NAMES_H
 
@@ -6,6 +6,14 @@
 #include <tuple>
 
 namespace exiftest {
+
+// For a parameter that is a case with a name.
+struct CaseName {
+  template <typename Info>
+  std::string operator()(const Info& info) const {
+    return info.param.name;
+  }
+};
 
 inline const char* byteOrderName(bool little) { return little ? "II" : "MM"; }
 

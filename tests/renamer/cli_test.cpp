@@ -8,10 +8,12 @@
 
 #include "exif_builder.h"
 #include "sandbox.h"
+#include "test_names.h"
 
 namespace {
 
 using photonymtest::date;
+using photonymtest::kPhoto;
 using photonymtest::Outcome;
 using photonymtest::photo;
 using photonymtest::Sandbox;
@@ -33,8 +35,6 @@ const std::string kHelp =
     "This is photonym version: " PHOTONYM_VERSION "\n";
 
 const std::string kBadOption = "ERROR: No such option. -h for help.\n";
-
-const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
 
 struct OptionCase {
   const char* name;
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
             "DashNameAfterDoubleDash", {"-p", "--", "-a.jpg"}, "-a.jpg : 2013-05-12_1422-001.jpg\n", "", 0, false},
         OptionCase{
             "LoneDashIsAFile", {"-", "a.jpg"}, "IGNORE: not .jpg, -\na.jpg-> 2013-05-12_1422-001.jpg\n", "", 0, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    exiftest::CaseName());
 
 TEST(NameTest, OnlyNamesEndingInDotJpgAreOpened) {
   Sandbox box;
@@ -180,11 +180,14 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"NulInTheYear", photo(std::string("20\0003:05:12 14:22:33\0", 20)),
                     "IGNORE: unsupported exif date format 20, %s\n"},
         MessageCase{"NewlineInTheMinutes", photo(date("2013:05:12 14:2\n:33")),
-                    "IGNORE: unsupported exif date format 2013:05:12 14:2\n:33, %s\n"},
+                    R"(IGNORE: unsupported exif date format "2013:05:12 14:2\n:33", %s)"
+                    "\n"},
         MessageCase{"EscapeInTheDay", photo(date("2013:05:1\x1b 14:22:33")),
-                    "IGNORE: unsupported exif date format 2013:05:1\x1b 14:22:33, %s\n"},
+                    R"(IGNORE: unsupported exif date format "2013:05:1\033 14:22:33", %s)"
+                    "\n"},
         MessageCase{"DelInTheHour", photo(date("2013:05:12 1\x7f:22:33")),
-                    "IGNORE: unsupported exif date format 2013:05:12 1\x7f:22:33, %s\n"},
+                    R"(IGNORE: unsupported exif date format "2013:05:12 1\177:22:33", %s)"
+                    "\n"},
         // Past the 16 bytes that make the stamp, and above 0x7F, any byte passes.
         MessageCase{"ControlByteInTheSeconds", photo(date("2013:05:12 14:22:\n3")),
                     "f.jpg-> 2013-05-12_1422-001.jpg\n"},
@@ -201,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"LastCenturyBigEndian", photo(date("1999:12:31 23:59:59"), "", "", false),
                     "f.jpg-> 1999-12-31_2359-001.jpg\n"},
         MessageCase{"LettersPass", photo(date("20ab:cd:ef gh:ij:kl")), "f.jpg-> 20ab-cd-ef_ghij-001.jpg\n"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    exiftest::CaseName());
 
 TEST(Messages, FileThatCannotBeOpenedOrRead) {
   Sandbox box;
@@ -215,7 +218,7 @@ TEST(Messages, FileThatCannotBeOpenedOrRead) {
 // not found, and nothing is said about the rest of the file.
 TEST(Messages, ExifPastTheReadLimitIsNotFound) {
   Sandbox box;
-  std::string exif = photo(date("2013:05:12 14:22:33")).substr(2);
+  std::string exif = kPhoto.substr(2);
   std::string late = std::string("\xFF\xD8", 2) + exiftest::comment(65000) + exiftest::comment(65000) +
                      exiftest::comment(65000) + exiftest::comment(65000) + exiftest::comment(65000) + exif;
   ASSERT_GT(late.size(), 300000u);
@@ -288,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "2013-05-12_1422-001.jpg-> 2013-05-12_1422-001.jpg\n"
                                "ERROR: file 2013-05-12_1422-001.jpg already exists\n",
                                {"2013-05-12_1422-001.jpg"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    exiftest::CaseName());
 
 // Without a '/', a backslash ends the directory prefix; on Windows it is a
 // separator of the file system as well (windows_test.cpp).
@@ -302,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Backslash, Names,
                                                     {"d/e\\f.jpg"},
                                                     "d/e\\f.jpg-> d/2013-05-12_1422-001.jpg\n",
                                                     {"d/2013-05-12_1422-001.jpg"}}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         exiftest::CaseName());
 #endif
 
 TEST(Names, AbsolutePathKeepsItsDirectory) {

@@ -13,17 +13,17 @@
 #include "exif_builder.h"
 #include "photonym.h"
 #include "sandbox.h"
+#include "test_names.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using exiftest::Bytes;
 using photonymtest::date;
+using photonymtest::kPhoto;
 using photonymtest::Outcome;
 using photonymtest::photo;
 using photonymtest::Sandbox;
-
-const Bytes kPhoto = photo(date("2013:05:12 14:22:33"));
 
 // A file of exactly `size` bytes: Exif data at the start whose DateTimeOriginal
 // text is stored in the last 20 bytes of the file, and a DateTime that is read
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Spaces", [](const Sandbox& b) { b.write("my photo 7.jpg", kPhoto); },
                     {"my photo 7.jpg"}, "my photo 7.jpg-> 2013-05-12_1422-001.jpg\n", ""},
         HostileCase{"Newline", [](const Sandbox& b) { b.write("a\nb.jpg", kPhoto); }, {"a\nb.jpg"},
-                    "a\nb.jpg-> 2013-05-12_1422-001.jpg\n", ""},
+                    R"("a\nb.jpg"-> 2013-05-12_1422-001.jpg)" "\n", ""},
         HostileCase{"LeadingDash", [](const Sandbox& b) { b.write("-rf.jpg", kPhoto); }, {"--", "-rf.jpg"},
                     "-rf.jpg-> 2013-05-12_1422-001.jpg\n", ""},
         HostileCase{"NotUtf8", [](const Sandbox& b) { b.write("\xFF\xFE\x80.jpg", kPhoto); }, {"\xFF\xFE\x80.jpg"},
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"cut.jpg"}, "IGNORE: exif data corrupted, cut.jpg\n", ""},
         HostileCase{"OffsetsOutsideTheData", [](const Sandbox& b) { b.write("far.jpg", offsetsOutside()); },
                     {"far.jpg"}, "IGNORE: no date information for far.jpg\n", ""}),
-    [](const auto& p) { return std::string(p.param.name); });
+    exiftest::CaseName());
 // clang-format on
 
 // The file disappears after it was read and before it is renamed: the rename
@@ -140,7 +140,8 @@ TEST(Hostile, FileThatVanishesBeforeTheRename) {
   int got = get_photonym(path.data(), stamp, &photo);
   fs::remove(path);
   int counter = 0;
-  rename_to_target(path.c_str(), stamp, 0, counter, photo);
+  char target[kNameBuffer];
+  EXPECT_FALSE(rename_to_target(path.c_str(), stamp, 0, counter, photo, target));
   std::fflush(stdout);
   std::string out = ::testing::internal::GetCapturedStdout();
   std::string err = ::testing::internal::GetCapturedStderr();

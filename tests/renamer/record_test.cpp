@@ -14,17 +14,16 @@
 #include <vector>
 
 #include "sandbox.h"
+#include "test_names.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using photonymtest::date;
+using photonymtest::kPhoto;
 using photonymtest::Launch;
 using photonymtest::Outcome;
-using photonymtest::photo;
 using photonymtest::Sandbox;
 
-const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
 const std::string kLine1 = "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\n";
 const std::string kLine2 = "IMG_0002.jpg-> 2013-05-12_1422-002.jpg\n";
 
@@ -108,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                         .substr(0, 60),
                     kTooLarge,
                     {}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    exiftest::CaseName());
 
 // A pipe whose reader has gone: SIGPIPE ends the run, as it ends other Unix
 // tools, or, where SIGPIPE is ignored, the failed write does. Nothing is

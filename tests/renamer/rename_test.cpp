@@ -1,6 +1,8 @@
 // The renamer's steps called directly: target names at the counter's limits,
 // and the rename and mode steps with the file system changing under them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +16,9 @@
 #include <string>
 
 #include "photonym.h"
+#include "posix_rename.h"
 #include "sandbox.h"
+#include "test_names.h"
 
 namespace {
 
@@ -64,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"SixDigitsLongestPrefix", k374.substr(1) + "/a.jpg", 99999, "", 100000},
                       TargetCase{"SixDigitsShortPrefix", "a.jpg", 99999, kStamp + "-100000.jpg", 100000},
                       TargetCase{"LargestCounter", k374.substr(1) + "/a.jpg", INT_MAX - 1, "", INT_MAX}),
-    [](const auto& p) { return std::string(p.param.name); });
+    exiftest::CaseName());
 
 TEST(Findchar, LastPositionOrZero) {
   EXPECT_EQ(findchar("a/b/c", '/'), 3);
@@ -79,12 +83,6 @@ TEST(EndsInJpg, FoldsOnlyAsciiLetters) {
   EXPECT_FALSE(ends_in_jpg("jpg"));
   EXPECT_FALSE(ends_in_jpg("a.jpeg"));
   EXPECT_FALSE(ends_in_jpg(""));
-}
-
-FileId idOf(const fs::path& p) {
-  struct stat st {};
-  EXPECT_EQ(lstat(p.c_str(), &st), 0);
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_mode & 07777u, true};
 }
 
 // The rename step through its table of system calls: each branch is forced,
@@ -104,6 +102,8 @@ void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class RenameStep : public ::testing::TestWithParam<StepCase> {};
 
+constexpr std::uint64_t kDevice = 7;
+
 TEST_P(RenameStep, ChangesNoNameButThePhotos) {
   const StepCase& c = GetParam();
   Sandbox box;
@@ -112,8 +112,9 @@ TEST_P(RenameStep, ChangesNoNameButThePhotos) {
   RenameCalls calls = system_rename_calls();
   c.arrange(calls, box);
   fs::path a = box.dir() / "a.jpg", t = box.dir() / "t.jpg";
+  DeviceNotes notes;
   errno = 0;
-  int result = rename_no_replace(a.c_str(), t.c_str(), idOf(a), calls);
+  int result = rename_no_replace(a.c_str(), t.c_str(), kDevice, calls, notes);
   EXPECT_EQ(result, c.result);
   if (result != 0) {
     EXPECT_EQ(errno, c.error) << std::strerror(errno);
@@ -142,12 +143,12 @@ void before(Call& call, std::function<void()> change) {
   };
 }
 
-// The rename of a file system that never replaces: it answers EEXIST when
-// anything stands at the new name.
+// The rename of a file system that never replaces (SFTP without the
+// posix-rename extension): it refuses when anything stands at the new name.
 void neverReplace(RenameCalls& calls) {
-  calls.replace = [](const char* from, const char* to) {
+  calls.rename = [](const char* from, const char* to) {
     if (fs::exists(fs::symlink_status(to))) {
-      errno = EEXIST;
+      errno = EPERM;
       return -1;
     }
     return ::rename(from, to);
@@ -160,6 +161,7 @@ void put(const Sandbox& box, const std::string& from, const std::string& to) {
 
 const std::map<std::string, std::string> kRenamed = {{"t.jpg", "photo"}, {"stranger", "stranger's bytes"}};
 const std::map<std::string, std::string> kUnchanged = {{"a.jpg", "photo"}, {"stranger", "stranger's bytes"}};
+const std::map<std::string, std::string> kStrangerAtTarget = {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenameStep,
@@ -171,117 +173,184 @@ INSTANTIATE_TEST_SUITE_P(
                  kRenamed},
         StepCase{"OtherRefusalIsFinal", [](RenameCalls& c, const Sandbox&) { refuse(c, EACCES); }, -1, EACCES,
                  kUnchanged},
-        StepCase{"TargetTaken",
-                 [](RenameCalls&, const Sandbox& b) { put(b, "stranger", "t.jpg"); },
-                 -1,
-                 EEXIST,
-                 {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
+        StepCase{"TargetTaken", [](RenameCalls&, const Sandbox& b) { put(b, "stranger", "t.jpg"); }, -1, EEXIST,
+                 kStrangerAtTarget},
         StepCase{"TargetTakenWithoutNoReplaceRename",
                  [](RenameCalls& c, const Sandbox& b) {
                    refuse(c, EINVAL);
                    put(b, "stranger", "t.jpg");
                  },
-                 -1,
-                 EEXIST,
-                 {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
-        StepCase{"TargetAppearsBeforeTheReservation",
+                 -1, EEXIST, kStrangerAtTarget},
+        StepCase{"DanglingSymlinkAtTheTargetWithoutNoReplaceRename",
                  [](RenameCalls& c, const Sandbox& b) {
                    refuse(c, EINVAL);
-                   before(c.reserve, [&b] { put(b, "stranger", "t.jpg"); });
+                   fs::create_symlink("nowhere", b.dir() / "t.jpg");
                  },
                  -1,
                  EEXIST,
-                 {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
-        StepCase{"ReservationRefused",
+                 {{"a.jpg", "photo"}, {"t.jpg", "-> nowhere"}, {"stranger", "stranger's bytes"}}},
+        StepCase{"NameTestFails",
                  [](RenameCalls& c, const Sandbox&) {
                    refuse(c, EINVAL);
-                   c.reserve = [](const char*, FileId&) {
+                   c.look_up = [](const char*) {
                      errno = EACCES;
                      return -1;
                    };
                  },
                  -1, EACCES, kUnchanged},
-        StepCase{"RenameFailsAfterTheReservation",
-                 [](RenameCalls& c, const Sandbox&) {
-                   refuse(c, EINVAL);
-                   c.replace = [](const char*, const char*) {
-                     errno = EXDEV;
-                     return -1;
-                   };
-                 },
-                 -1, EXDEV, kUnchanged},
-        StepCase{"PhotoVanishesAfterTheReservation",
+        // SFTP's own rename refuses an existing target: a file that appears
+        // between the test and the rename is kept.
+        StepCase{"TargetAppearsBeforeARenameThatNeverReplaces",
                  [](RenameCalls& c, const Sandbox& b) {
                    refuse(c, EINVAL);
-                   before(c.replace, [&b] { fs::remove(b.dir() / "a.jpg"); });
+                   neverReplace(c);
+                   before(c.rename, [&b] { put(b, "stranger", "t.jpg"); });
                  },
-                 -1,
-                 ENOENT,
-                 {{"stranger", "stranger's bytes"}}},
-        StepCase{"FilePutAtTheSourceBetweenTheSteps",
-                 [](RenameCalls& c, const Sandbox& b) {
-                   refuse(c, EINVAL);
-                   before(c.is_file, [&b] {
-                     put(b, "a.jpg", "moved.jpg");
-                     put(b, "stranger", "a.jpg");
-                   });
-                 },
-                 -1,
-                 ENOENT,
-                 {{"moved.jpg", "photo"}, {"a.jpg", "stranger's bytes"}}},
-        // A file system whose rename never replaces refuses the reservation
-        // too; without it, its rename is the no-replace rename.
-        StepCase{"RenameThatNeverReplaces",
+                 -1, EPERM, kStrangerAtTarget},
+        StepCase{"RenameThatNeverReplacesToAFreeName",
                  [](RenameCalls& c, const Sandbox&) {
                    refuse(c, EINVAL);
                    neverReplace(c);
                  },
                  0, 0, kRenamed},
-        StepCase{"RenameThatNeverReplacesMeetsAStranger",
-                 [](RenameCalls& c, const Sandbox& b) {
+        StepCase{"LockRefused",
+                 [](RenameCalls& c, const Sandbox&) {
                    refuse(c, EINVAL);
-                   neverReplace(c);
-                   c.remove = [&b](const char* name) {
-                     int removed = ::unlink(name);
-                     put(b, "stranger", "t.jpg");  // takes the name the moment the reservation is gone
-                     return removed;
-                   };
+                   c.lock = [](const std::string&) { return false; };
                  },
-                 -1,
-                 EEXIST,
-                 {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}},
-        StepCase{"ReservationReplacedThenTheRenameFails",
-                 [](RenameCalls& c, const Sandbox& b) {
+                 0, 0, kRenamed},
+        StepCase{"RenameFails",
+                 [](RenameCalls& c, const Sandbox&) {
                    refuse(c, EINVAL);
-                   c.replace = [&b](const char*, const char*) {
-                     put(b, "stranger", "t.jpg");
+                   c.rename = [](const char*, const char*) {
                      errno = EXDEV;
                      return -1;
                    };
                  },
+                 -1, EXDEV, kUnchanged},
+        StepCase{"PhotoVanishesBeforeTheRename",
+                 [](RenameCalls& c, const Sandbox& b) {
+                   refuse(c, EINVAL);
+                   before(c.rename, [&b] { fs::remove(b.dir() / "a.jpg"); });
+                 },
                  -1,
-                 EXDEV,
-                 {{"a.jpg", "photo"}, {"t.jpg", "stranger's bytes"}}}),
-    [](const auto& p) { return std::string(p.param.name); });
+                 ENOENT,
+                 {{"stranger", "stranger's bytes"}}}),
+    exiftest::CaseName());
 
-// Between the rename and the mode change, something else is put at the new
-// name: its mode must stay as it is.
+// Without a no-replace rename, the name is tested and the photo renamed while
+// the directory's lock is held, so that another run cannot take the name in
+// between; the lock is given back at once.
+TEST(RenameStepLock, IsHeldAroundTheTestAndTheRename) {
+  Sandbox box;
+  box.write("a.jpg", "photo");
+  int other = open(box.dir().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  auto heldElsewhere = [other] {
+    if (flock(other, LOCK_EX | LOCK_NB) == 0) {
+      flock(other, LOCK_UN);
+      return false;
+    }
+    return errno == EWOULDBLOCK;
+  };
+  RenameCalls calls = system_rename_calls();
+  refuse(calls, EINVAL);
+  int heldAtTest = -1, heldAtRename = -1;
+  before(calls.look_up, [&] { heldAtTest = heldElsewhere(); });
+  before(calls.rename, [&] { heldAtRename = heldElsewhere(); });
+  DeviceNotes notes;
+  fs::path a = box.dir() / "a.jpg", t = box.dir() / "t.jpg";
+  EXPECT_EQ(rename_no_replace(a.c_str(), t.c_str(), kDevice, calls, notes), 0);
+  EXPECT_EQ(heldAtTest, 1);
+  EXPECT_EQ(heldAtRename, 1);
+  EXPECT_FALSE(heldElsewhere()) << "the lock is given back after the rename";
+  close(other);
+}
+
+// A file system that has no no-replace rename is asked once per device.
+TEST(RenameStepNotes, AMissingNoReplaceRenameIsAskedForOncePerDevice) {
+  Sandbox box;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) box.write(name, name);
+  int asked = 0;
+  RenameCalls calls = system_rename_calls();
+  calls.rename_exclusive = [&asked](const char*, const char*) {
+    ++asked;
+    errno = EINVAL;
+    return -1;
+  };
+  DeviceNotes notes;
+  auto renamed = [&](const char* from, const char* to, std::uint64_t device) {
+    return rename_no_replace((box.dir() / from).c_str(), (box.dir() / to).c_str(), device, calls, notes);
+  };
+  EXPECT_EQ(renamed("a.jpg", "x.jpg", 1), 0);
+  EXPECT_EQ(renamed("b.jpg", "y.jpg", 1), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(renamed("c.jpg", "z.jpg", 2), 0);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(box.listing(),
+            (std::map<std::string, std::string>{{"x.jpg", "a.jpg"}, {"y.jpg", "b.jpg"}, {"z.jpg", "c.jpg"}}));
+}
+
+// The mode step through its table: what the file system answers for the
+// first photo of a device decides whether the next ones are asked at all.
+struct ModeCase {
+  const char* name;
+  int refusal;            // errno of a refused fchmod, 0 when it is taken
+  unsigned modeAfter;     // what fstat shows after a taken fchmod
+  int callsForTwoPhotos;  // fchmod calls for two photos of the device
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class ModeStep : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ModeStep, AsksAgainOnlyWhereItCanHelp) {
+  const ModeCase& c = GetParam();
+  int changes = 0;
+  ModeCalls calls{[&](int, unsigned mode) {
+                    ++changes;
+                    EXPECT_EQ(mode, 0644u);
+                    errno = c.refusal;
+                    return c.refusal ? -1 : 0;
+                  },
+                  [&](int) { return c.modeAfter; }};
+  DeviceNotes notes;
+  give_mode_0644(3, kDevice, calls, notes);
+  give_mode_0644(4, kDevice, calls, notes);
+  EXPECT_EQ(changes, c.callsForTwoPhotos);
+  give_mode_0644(5, kDevice + 1, calls, notes);
+  EXPECT_EQ(changes, c.callsForTwoPhotos + 1) << "another device is asked for itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModeStep,
+                         ::testing::Values(ModeCase{"Kept", 0, 0644, 2},
+                                           // exFAT, NTFS without a user mapping: taken, and nothing changes
+                                           ModeCase{"TakenButNotKept", 0, 0777, 1},
+                                           // fusefat
+                                           ModeCase{"NotImplemented", ENOSYS, 0, 1},
+                                           ModeCase{"NotSupported", EOPNOTSUPP, 0, 1},
+                                           // not the owner: a matter of this file, not of the device
+                                           ModeCase{"NotPermitted", EPERM, 0, 2}),
+                         exiftest::CaseName());
+
+// The mode is set through the open photo: a file that has taken the photo's
+// old or new name meanwhile keeps its mode, and a symlink there is not
+// followed.
 TEST(SetMode, OnlyTheFileThatWasRead) {
   Sandbox box;
-  box.write("renamed.jpg", "photo", fs::perms(0600));
+  box.write("IMG_0001.jpg", "photo", fs::perms(0600));
   box.write("victim", "secret", fs::perms(0600));
-  FileId photo = idOf(box.dir() / "renamed.jpg");
-
-  box.write("other.jpg", "impostor", fs::perms(0600));
-  set_mode_if_same_file((box.dir() / "other.jpg").c_str(), photo);
-  EXPECT_EQ(box.mode("other.jpg"), 0600u);
-
-  fs::create_symlink(box.dir() / "victim", box.dir() / "link.jpg");
-  set_mode_if_same_file((box.dir() / "link.jpg").c_str(), idOf(box.dir() / "victim"));
-  EXPECT_EQ(box.mode("victim"), 0600u) << "a symlink at the name is never followed";
-
-  set_mode_if_same_file((box.dir() / "renamed.jpg").c_str(), photo);
-  EXPECT_EQ(box.mode("renamed.jpg"), 0644u);
+  PhotoFile photo(true);
+  ASSERT_TRUE(photo.open((box.dir() / "IMG_0001.jpg").c_str()));
+  photo.done_reading();
+  ASSERT_EQ(photo.rename((box.dir() / "IMG_0001.jpg").c_str(), (box.dir() / "new.jpg").c_str()), 0);
+  put(box, "new.jpg", "moved.jpg");
+  box.write("new.jpg", "impostor", fs::perms(0600));
+  fs::create_symlink(box.dir() / "victim", box.dir() / "IMG_0001.jpg");
+  photo.set_mode_0644();
+  EXPECT_EQ(box.mode("moved.jpg"), 0644u);
+  EXPECT_EQ(box.mode("new.jpg"), 0600u);
+  EXPECT_EQ(box.mode("victim"), 0600u);
 }
 
 }  // namespace

@@ -1,14 +1,24 @@
 // photonym.exe on Windows, started through wine: the examples, names in any
 // script, Windows paths, the read-only attribute, the bytes that Windows
-// refuses in a name, and output that is byte for byte that of the other
-// platforms. (cli_test.cpp runs beside this against the same tool.)
+// refuses in a name, output that is byte for byte that of the other
+// platforms, the wildcards that the tool expands itself, and the code page
+// of the console it shares with its shell. (cli_test.cpp runs beside this
+// against the same tool.)
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sandbox.h"
@@ -17,11 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using photonymtest::date;
+using photonymtest::kPhoto;
 using photonymtest::Outcome;
 using photonymtest::photo;
 using photonymtest::Sandbox;
-
-const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
 
 // The lines the README shows for `photonym -p examples/*`.
 std::string readmeLines() {
@@ -144,5 +153,226 @@ TEST(Windows, DateTextsThatWouldMakeAPath) {
     EXPECT_EQ(box.listing().size(), 1u);
   }
 }
+
+// Neither cmd.exe nor PowerShell expands a wildcard: the tool does, as a
+// POSIX shell would, before it reads the arguments.
+struct WildcardCase {
+  const char* name;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> args;
+  std::string out;
+  std::vector<std::string> after;  // every name in the folder afterwards
+};
+
+void PrintTo(const WildcardCase& c, std::ostream* os) { *os << c.name; }
+
+class Wildcards : public ::testing::TestWithParam<WildcardCase> {};
+
+TEST_P(Wildcards, ExpandAsAPosixShellWould) {
+  const WildcardCase& c = GetParam();
+  Sandbox box;
+  for (const auto& [name, bytes] : c.files) box.write(name, bytes);
+  Outcome r = box.run(c.args);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> names;
+  for (const auto& entry : box.listing()) names.push_back(entry.first);
+  std::vector<std::string> after = c.after;
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(names, after);
+}
+
+// What a Mac leaves beside IMG_0042.JPG on a card: ._IMG_0042.JPG, an AppleDouble file.
+const std::string kJunk = std::string("\x00\x05\x16\x07", 4) + " AppleDouble resource fork";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Wildcards,
+    ::testing::Values(
+        // Ordinal order, as `LC_ALL=C sort` gives: capitals before small letters.
+        WildcardCase{"InTheOrderOfTheirBytes",
+                     {{"holiday.jpg", kPhoto}, {"IMG_0042.JPG", kPhoto}, {"notes.txt", "notes"}},
+                     {"*.JPG"},
+                     "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\nholiday.jpg-> 2013-05-12_1422-001.jpg\n",
+                     {"2013-05-12_1422-001.jpg", "2013-05-12_1422-042.jpg", "notes.txt"}},
+        // The 8.3 short name of exiftool's backup file is IMG_00~1.JPG.
+        WildcardCase{"OnlyTheLongNameCounts",
+                     {{"IMG_0042.JPG", kPhoto}, {"IMG_0043.jpg_original", kPhoto}},
+                     {"-p", "*.jpg"},
+                     "IMG_0042.JPG : 2013-05-12_1422-042.jpg\n",
+                     {"IMG_0042.JPG", "IMG_0043.jpg_original"}},
+        WildcardCase{"DotNamesOnlyForAPatternWithADot",
+                     {{"IMG_0042.JPG", kPhoto}, {"._IMG_0042.JPG", kJunk}},
+                     {"-p", "*.JPG", ".*"},
+                     "IMG_0042.JPG : 2013-05-12_1422-042.jpg\nIGNORE: data is not a jpg file, ._IMG_0042.JPG\n",
+                     {"._IMG_0042.JPG", "IMG_0042.JPG"}},
+        WildcardCase{"DirectoryAsTyped",
+                     {{"photos/IMG_0042.JPG", kPhoto}, {"photos/holiday.jpg", kPhoto}, {"more/IMG_0043.JPG", kPhoto}},
+                     {"photos\\*.jpg", "more/IMG_004?.JPG"},
+                     "photos\\IMG_0042.JPG-> photos\\2013-05-12_1422-042.jpg\n"
+                     "photos\\holiday.jpg-> photos\\2013-05-12_1422-001.jpg\n"
+                     "more/IMG_0043.JPG-> more/2013-05-12_1422-043.jpg\n",
+                     {"more/", "more/2013-05-12_1422-043.jpg", "photos/", "photos/2013-05-12_1422-001.jpg",
+                      "photos/2013-05-12_1422-042.jpg"}},
+        WildcardCase{"NoMatchStaysAsTyped", {}, {"-p", "*.jpg"}, "IGNORE: can not open file *.jpg\n", {}},
+        // Only the last component is a pattern.
+        WildcardCase{"NoDirectoryToListStaysAsTyped",
+                     {{"photos/IMG_0042.JPG", kPhoto}},
+                     {"-p", "pho*\\IMG_0042.JPG", "missing\\*.jpg"},
+                     "IGNORE: can not open file pho*\\IMG_0042.JPG\nIGNORE: can not open file missing\\*.jpg\n",
+                     {"photos/", "photos/IMG_0042.JPG"}},
+        // фото, 写真, a fullwidth Ｆ (U+FF26) and 😀 (U+1F600): none is in the
+        // ANSI code page; in UTF-16 order 😀 (a surrogate pair) would come
+        // before Ｆ.
+        WildcardCase{"NamesOutsideTheAnsiCodePage",
+                     {{"\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE_0043.jpg", kPhoto},
+                      {"\xE5\x86\x99\xE7\x9C\x9F_0042.JPG", kPhoto},
+                      {"\xEF\xBC\xA6_0045.jpg", kPhoto},
+                      {"\xF0\x9F\x98\x80_0044.jpg", kPhoto}},
+                     {"*.jpg"},
+                     "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE_0043.jpg-> 2013-05-12_1422-043.jpg\n"
+                     "\xE5\x86\x99\xE7\x9C\x9F_0042.JPG-> 2013-05-12_1422-042.jpg\n"
+                     "\xEF\xBC\xA6_0045.jpg-> 2013-05-12_1422-045.jpg\n"
+                     "\xF0\x9F\x98\x80_0044.jpg-> 2013-05-12_1422-044.jpg\n",
+                     {"2013-05-12_1422-042.jpg", "2013-05-12_1422-043.jpg", "2013-05-12_1422-044.jpg",
+                      "2013-05-12_1422-045.jpg"}},
+        // '?' is one character, also one outside the Basic Multilingual Plane,
+        // and letters match in either case.
+        WildcardCase{"QuestionMarkIsOneCharacter",
+                     {{"\xF0\x9F\x98\x80_0044.jpg", kPhoto}, {"IMG_0042.JPG", kPhoto}, {"IMG_00421.JPG", kPhoto}},
+                     {"-p", "?_0044.jpg", "img_004?.jpg"},
+                     "\xF0\x9F\x98\x80_0044.jpg : 2013-05-12_1422-044.jpg\nIMG_0042.JPG : 2013-05-12_1422-042.jpg\n",
+                     {"\xF0\x9F\x98\x80_0044.jpg", "IMG_0042.JPG", "IMG_00421.JPG"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The console that photonym.exe writes to is the one of the shell that
+// started it, and keeps its code page after the tool has ended. Wine makes a
+// console of a terminal: the probe (console_probe.cpp) runs on a
+// pseudo-terminal, gives the console code page 850 as a shell would have it,
+// runs the tool in that console and reports the code page after it.
+struct ConsoleRun {
+  std::string screen;  // what the terminal was sent
+  std::string result;  // the probe's "STATUS CODEPAGE"
+};
+
+// The Windows name of a file of this machine: wine's drive Z: is its root.
+std::string windowsPath(const fs::path& path) {
+  std::string name = "Z:" + path.string();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+// Runs photonym with `args` in the probe's console; `how` is one of the
+// probe's ways to give it its standard output.
+ConsoleRun runInConsole(const Sandbox& box, const std::vector<std::string>& args, const std::string& how) {
+  int terminal = -1, console = -1;
+  if (openpty(&terminal, &console, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+  photonymtest::Launch probe;
+  probe.program = PHOTONYM_CONSOLE_PROBE;
+  probe.inFd = console;
+  probe.outFd = console;
+  probe.errToOut = true;
+  std::vector<std::string> probeArgs = {"..\\console-result", how, windowsPath(PHOTONYM_BINARY)};
+  probeArgs.insert(probeArgs.end(), args.begin(), args.end());
+  pid_t pid = photonymtest::spawnPhotonym(box.dir(), probeArgs, probe);
+  ::close(console);
+  ConsoleRun run;
+  std::atomic<bool> ended{false};
+  std::thread reader([&] {
+    // Until the terminal has been quiet for a while after the probe ended:
+    // a process that wine started may hold the terminal open a little longer.
+    for (char chunk[4096];;) {
+      pollfd ready{terminal, POLLIN, 0};
+      if (::poll(&ready, 1, 100) > 0) {
+        ssize_t n = ::read(terminal, chunk, sizeof chunk);
+        if (n <= 0) break;
+        run.screen.append(chunk, static_cast<std::size_t>(n));
+      } else if (ended) {
+        break;
+      }
+    }
+  });
+  photonymtest::waitFor(pid);
+  ended = true;
+  reader.join();
+  ::close(terminal);
+  run.result = photonymtest::readAll(box.root() / "console-result");
+  return run;
+}
+
+// The text on the terminal: its control sequences left out, but for a move
+// of the cursor to the right (ESC [ n C), by which wine's console writes
+// blanks, kept as n spaces.
+std::string shown(const std::string& screen) {
+  std::string text;
+  for (std::size_t k = 0; k < screen.size(); ++k) {
+    if (screen[k] != '\x1b' || k + 1 >= screen.size() || screen[k + 1] != '[') {
+      text += screen[k];
+      continue;
+    }
+    std::size_t start = k + 2;
+    for (k = start; k < screen.size() && !(screen[k] >= '@' && screen[k] <= '~');) ++k;
+    if (k < screen.size() && screen[k] == 'C') {
+      std::string count = screen.substr(start, k - start);
+      text.append(count.empty() ? 1 : std::stoul(count), ' ');
+    }
+  }
+  return text;
+}
+
+struct ConsoleCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string how;  // how the probe gives the tool its standard output
+  std::string status;
+  std::string shows;  // a line the terminal shows
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleEnds : public ::testing::TestWithParam<ConsoleCase> {};
+
+// The code page is given back on every way out: help, an error, the end of
+// the run, and the _Exit after output that cannot be written (Ctrl+C below).
+TEST_P(ConsoleEnds, GetsItsCodePageBack) {
+  const ConsoleCase& c = GetParam();
+  Sandbox box;
+  box.write("\xC3\xA9t\xC3\xA9.jpg", kPhoto);  // été.jpg
+  ConsoleRun r = runInConsole(box, c.args, c.how);
+  EXPECT_EQ(r.result, c.status + " 850\n");
+  std::string screen = shown(r.screen);
+  EXPECT_NE(screen.find(c.shows), std::string::npos) << screen;
+  // Not é read in code page 850 ("├®"): the console had code page UTF-8
+  // while the tool wrote. (Wine's console decodes each byte that the C
+  // runtime hands it on its own, and shows U+FFFD for each byte of é.)
+  EXPECT_EQ(screen.find("\xE2\x94\x9C\xC2\xAE"), std::string::npos) << "shown in the shell's code page: " << screen;
+}
+
+// Ctrl+C while the tool waits for a pipe that the probe has stopped reading:
+// "*" a hundred times over a thousand long names is more than a pipe holds.
+// The tool cannot reach its end meanwhile, and a process that the probe
+// ends gives nothing back: the code page can only come back from the tool's
+// handler of Ctrl+C.
+TEST(Console, GetsItsCodePageBackOnCtrlC) {
+  Sandbox box;
+  for (int k = 0; k < 1000; ++k) box.write(std::string(100, 'x') + std::to_string(k), "");
+  ConsoleRun r = runInConsole(box, std::vector<std::string>(100, "*"), "--interrupt");
+  std::size_t space = r.result.find(' ');
+  ASSERT_NE(space, std::string::npos) << "the probe wrote no result";
+  EXPECT_EQ(r.result.substr(space), " 850\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleEnds,
+    ::testing::Values(ConsoleCase{"Help", {"-h"}, "--console", "0", "USAGE: photonym [-h] [-p]"},
+                      ConsoleCase{"BadOption", {"-x"}, "--console", "1", "ERROR: No such option."},
+                      ConsoleCase{
+                          "Rename", {"\xC3\xA9t\xC3\xA9.jpg"}, "--console", "0", ".jpg-> 2013-05-12_1422-001.jpg"},
+                      ConsoleCase{"OutputFails",
+                                  {"\xC3\xA9t\xC3\xA9.jpg"},
+                                  "--broken-stdout",
+                                  "1",
+                                  "ERROR: can not write to standard output"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -1,0 +1,45 @@
+# The install rules, the library as a package for other programs, and the
+# Debian package. CMake's find_package(photonym) gives photonym::exif;
+# pkg-config gives the same as "photonym".
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+install(TARGETS photonym_exif EXPORT photonymTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/photonym)
+if(TARGET photonym)
+  install(TARGETS photonym RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/photonym.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+install(EXPORT photonymTargets NAMESPACE photonym:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/photonym)
+configure_package_config_file(cmake/photonymConfig.cmake.in ${PROJECT_BINARY_DIR}/photonymConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/photonym)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/photonymConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/photonymConfig.cmake ${PROJECT_BINARY_DIR}/photonymConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/photonym)
+
+# pkg-config finds the directories relative to the .pc file itself, so that
+# the installed tree may be moved (a DESTDIR, a package's prefix); the paths
+# are worked out from the real install directories, which GNUInstallDirs
+# chooses by layout (lib/x86_64-linux-gnu under /usr on Debian).
+set(pc_dir ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH PHOTONYM_PC_PREFIX ${pc_dir} ${CMAKE_INSTALL_PREFIX})
+file(RELATIVE_PATH PHOTONYM_PC_LIBDIR ${pc_dir} ${CMAKE_INSTALL_FULL_LIBDIR})
+file(RELATIVE_PATH PHOTONYM_PC_INCLUDEDIR ${pc_dir} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+configure_file(cmake/photonym.pc.in ${PROJECT_BINARY_DIR}/photonym.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/photonym.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# cpack -G DEB: a Debian package of the tool, its manual page and the library.
+set(CPACK_PACKAGE_NAME photonym)
+set(CPACK_PACKAGE_VENDOR "photonym")
+set(CPACK_PACKAGE_CONTACT "photonym developers <photonym@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rename JPEG photos after their Exif capture date")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Stripped, as Debian packages are: the debug information of the program
+# goes into a photonym-dbgsym package beside it (a .ddeb).
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+include(CPack)

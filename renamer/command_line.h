@@ -1,0 +1,25 @@
+// The start-up of the process: the arguments and the standard streams, made
+// the same on every platform before main reads them (command_line_windows.cpp
+// on Windows; file_system_posix.cpp elsewhere, where there is little to do).
+#ifndef PHOTONYM_COMMAND_LINE_H
+#define PHOTONYM_COMMAND_LINE_H
+
+// Gives the process usable standard streams: on POSIX a closed descriptor 0,
+// 1 or 2 is held by /dev/null opened so that writing to it fails as writing
+// to the closed descriptor would, so that no file opened later takes its
+// place; Windows writes its lines as bytes, without a CR before the LF, and
+// gives the console it writes to the code page UTF-8 while the tool runs.
+void prepare_standard_streams();
+
+// Makes the arguments what a POSIX shell hands a program: UTF-8 text, with
+// wildcards expanded. POSIX leaves them as they are; Windows replaces them
+// with its UTF-16 command line, converted, and expands there each '*' and
+// '?' in the last component of an argument into the names it matches.
+void prepare_arguments(int& argc, char**& argv);
+
+// Gives the console back the code page it had before
+// prepare_standard_streams; an ordinary exit does so by itself, a process
+// that ends with _Exit must call this first. Nothing to do on POSIX.
+void restore_console();
+
+#endif

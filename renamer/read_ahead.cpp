@@ -1,0 +1,218 @@
+#include "read_ahead.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <system_error>
+
+#include "photonym.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The ring of photos read ahead: at most this many are read ahead of the one
+// at its turn, and each keeps a descriptor open until a helper closes it. It
+// is longer than the number read at once, so that one slow read holds up the
+// helpers less.
+constexpr std::size_t kRing = 256;
+// At most this many are read at once, one by each helper.
+constexpr std::size_t kHelpers = 64;
+
+bool same_file(const FileId& a, const FileId& b) {
+  return !a.known || !b.known || (a.device == b.device && a.inode == b.inode);
+}
+
+}  // namespace
+
+ReadAheadWindow::ReadAheadWindow(int most, int fixed)
+    : most_(std::clamp(most, 0, static_cast<int>(kRing))), fixed_(fixed > 0) {
+  if (fixed_) size_ = std::min(fixed, most_);
+}
+
+// An average that follows the last few reads: one read that waits for the
+// disk starts the read-ahead at once; a few fast ones end it.
+void ReadAheadWindow::read_at_its_turn(Duration took) {
+  average_ += (took - average_) / 8;
+  if (!fixed_ && size_ == 0 && average_ >= kSlow) size_ = std::min(kFirst, most_);
+}
+
+void ReadAheadWindow::read_ahead(Duration took, bool waited) {
+  average_ += (took - average_) / 8;
+  if (fixed_) return;
+  if (average_ < kFast) {
+    size_ = 0;
+  } else if (waited) {
+    size_ = std::min(2 * std::max(size_, 1), most_);
+  }
+}
+
+struct ReadAhead::Slot {
+  bool done = true;
+  bool ready = false;              // opened, a regular file, its first block read
+  std::uint64_t renames_seen = 0;  // renames of the run before it was opened
+  ReadAheadWindow::Duration took{0};
+  PhotoFile file{true};
+  std::size_t loaded = 0;
+  std::array<char, kFirstBlock> block{};
+  PhotoFile handled;  // the photo that was here before, to be closed
+};
+
+ReadAhead::ReadAhead(std::vector<char*> photos, ReadAheadWindow window)
+    : photos_(std::move(photos)), window_(window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  read_ahead_after(0);
+}
+
+ReadAhead::~ReadAhead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+}
+
+// The last component of the name, with ASCII letters folded: the same file
+// may be named in another letter case on FAT, exFAT and NTFS, or through
+// another directory path. A name with '~' (a FAT short name) or a byte of
+// 0x80 and above (folded by other rules) may name anything.
+ReadAhead::NameKey ReadAhead::key_of(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  NameKey key;
+  key.hash = 14695981039346656037ull;  // FNV-1a
+  for (const char* p = slash ? slash + 1 : path; *p; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x80 || c == '~') key.aliasable = true;
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    key.hash = (key.hash ^ c) * 1099511628211ull;
+  }
+  return key;
+}
+
+// Whether a rename of this run, made after the photo was opened ahead, may
+// have taken, freed or moved what its name stands for: then its early read
+// is not what a read at its turn would find. Only names and the file's own
+// identity are compared, so that the common path costs no system call; a
+// false alarm costs one more open.
+bool ReadAhead::touched_since_read(const Slot& slot, std::size_t k) const {
+  std::uint64_t renames = renames_.load(std::memory_order_relaxed);
+  if (renames == slot.renames_seen) return false;
+  if (recent_.empty() || recent_.front().number > slot.renames_seen) return true;
+  NameKey name = key_of(photos_[k]);
+  auto overlaps = [&name](const NameKey& other) {
+    return name.aliasable || other.aliasable || name.hash == other.hash;
+  };
+  for (const Rename& r : recent_) {
+    if (r.number < slot.renames_seen) continue;
+    if (overlaps(r.from) || overlaps(r.to) || same_file(r.id, slot.file.id())) return true;
+  }
+  return false;
+}
+
+bool ReadAhead::take(std::size_t k, PhotoFile& photo, char* into, std::size_t& loaded) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A photo that no helper has begun to read yet is read at its turn, and
+  // no helper takes it up after that. A window fixed for tests waits for
+  // the helpers instead, so that every photo in it is read ahead.
+  if (k >= next_ && (!window_.fixed() || k >= until_ || helpers_.empty())) {
+    next_ = std::max(next_, k + 1);
+    return false;
+  }
+  Slot& slot = slots_[k % kRing];
+  bool waited = k >= next_ || !slot.done;
+  if (waited) {
+    waiting_ = true;
+    done_.wait(lock, [&] { return next_ > k && slot.done; });
+    waiting_ = false;
+  }
+  window_.read_ahead(slot.took, waited);
+  if (!slot.ready || touched_since_read(slot, k)) return false;
+  photo = std::move(slot.file);
+  std::memcpy(into, slot.block.data(), slot.loaded);
+  loaded = slot.loaded;
+  return true;
+}
+
+void ReadAhead::handled(std::size_t k, PhotoFile&& photo, ReadAheadWindow::Duration read_at_its_turn) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (read_at_its_turn.count() > 0) window_.read_at_its_turn(read_at_its_turn);
+  // A helper closes it when the slot is next used: on a FUSE mount, a close
+  // waits for the daemon.
+  if (!slots_.empty() && k < next_) slots_[k % kRing].handled = std::move(photo);
+  read_ahead_after(k + 1);
+}
+
+// Photos up to the window's size after the first `handled` may be read ahead.
+void ReadAhead::read_ahead_after(std::size_t handled) {
+  std::size_t until = std::min(photos_.size(), handled + static_cast<std::size_t>(window_.size()));
+  if (until <= std::max(next_, until_)) return;
+  if (slots_.empty()) slots_.resize(kRing);  // a run that never reads ahead never makes them
+  start_helpers();
+  if (helpers_.empty()) return;
+  std::size_t added = until - std::max(next_, until_);
+  until_ = until;
+  if (added == 1) {
+    work_.notify_one();
+  } else {
+    work_.notify_all();
+  }
+}
+
+void ReadAhead::renamed(const char* from, const char* to, const FileId& id) {
+  std::uint64_t number = renames_.load(std::memory_order_relaxed);
+  recent_.push_back({number, key_of(from), key_of(to), id});
+  if (recent_.size() > 2 * kRing) recent_.pop_front();
+  // After the rename: a helper that sees the new count opens its photo after
+  // the rename was made.
+  renames_.store(number + 1, std::memory_order_release);
+}
+
+void ReadAhead::start_helpers() {
+  while (!no_threads_ && helpers_.size() < std::min(kHelpers, static_cast<std::size_t>(window_.size()))) {
+    try {
+      helpers_.emplace_back(&ReadAhead::help, this);
+    } catch (const std::system_error&) {
+      // No threads here (a seccomp policy, a limit): read at each turn.
+      no_threads_ = true;
+    }
+  }
+}
+
+void ReadAhead::help() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [this] { return stopping_ || next_ < until_; });
+    if (stopping_) return;
+    std::size_t k = next_++;
+    Slot& slot = slots_[k % kRing];
+    PhotoFile earlier = std::move(slot.file), handled = std::move(slot.handled);
+    slot.done = false;
+    slot.renames_seen = renames_.load(std::memory_order_acquire);
+    lock.unlock();
+    earlier = PhotoFile();
+    handled = PhotoFile();
+    read_into(slot, photos_[k]);
+    lock.lock();
+    slot.done = true;
+    if (waiting_) done_.notify_one();
+  }
+}
+
+// Only a regular file is opened ahead: a FIFO or a device is opened by the
+// handling, at its turn. A file put in its place between the test and the
+// open is closed unread.
+void ReadAhead::read_into(Slot& slot, const char* path) {
+  auto start = Clock::now();
+  slot.ready = false;
+  if (is_regular_file(path)) {
+    PhotoFile file(true);
+    if (file.open(path) && file.regular()) {
+      std::size_t want = first_block_size(file);
+      slot.ready = file.read(slot.block.data(), want) == want;
+      slot.loaded = want;
+      slot.file = std::move(file);
+    }
+  }
+  slot.took = Clock::now() - start;
+}

@@ -1,0 +1,110 @@
+// Reading ahead: while one photo is handled, helper threads open the next
+// ones and read their first block, so that storage which can serve many
+// requests at once (a cold disk, a network share, a FUSE mount) is kept busy.
+// Everything else (the parse, the date, the new name, the record and the
+// rename) stays with the one thread that handles the photos in argument
+// order, and what it prints and renames is what a run that opens each photo
+// only at its turn would print and rename.
+#ifndef PHOTONYM_READ_AHEAD_H
+#define PHOTONYM_READ_AHEAD_H
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "file_system.h"
+
+// How many photos are read ahead: none while a photo opened at its turn is
+// read quickly (a warm page cache, where handing work to a thread costs more
+// than it saves), and more, up to `most`, while the handling has to wait for
+// photos read ahead.
+class ReadAheadWindow {
+ public:
+  using Duration = std::chrono::nanoseconds;
+
+  // `most` 0: never read ahead. `fixed` > 0: always that many (for tests).
+  explicit ReadAheadWindow(int most, int fixed = 0);
+
+  int size() const { return size_; }
+  bool fixed() const { return fixed_; }
+  // A photo was opened and read at its turn, which took `took`.
+  void read_at_its_turn(Duration took);
+  // A photo read ahead took `took` to open and read; the handling had to
+  // wait for it when `waited`.
+  void read_ahead(Duration took, bool waited);
+
+  // A read that a page cache answers takes a few microseconds; one that
+  // waits for a disk, a network or a FUSE daemon takes far longer.
+  static constexpr Duration kSlow = std::chrono::microseconds(100);
+  static constexpr Duration kFast = std::chrono::microseconds(20);
+  static constexpr int kFirst = 4;
+
+ private:
+  int most_;
+  bool fixed_;
+  int size_ = 0;
+  Duration average_{0};  // of recent reads, at their turn or ahead
+};
+
+// The photos of a run (its file arguments that passed the name test), of
+// which the next few are opened and read ahead while one is handled.
+class ReadAhead {
+ public:
+  ReadAhead(std::vector<char*> photos, ReadAheadWindow window);
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // Photo k (its position among the photos): true when it was read ahead,
+  // with `photo` open and its first `loaded` bytes copied to `into`. False
+  // when it was not, or when a rename of this run may have changed what its
+  // name stands for since it was opened: it is then opened at its turn.
+  bool take(std::size_t k, PhotoFile& photo, char* into, std::size_t& loaded);
+  // Photo k has been handled; `read_at_its_turn` is how long opening and
+  // reading it took when it was not read ahead, else zero. A photo read ahead
+  // is closed later by a helper.
+  void handled(std::size_t k, PhotoFile&& photo, ReadAheadWindow::Duration read_at_its_turn);
+  // The photo `id` was renamed from `from` to `to`.
+  void renamed(const char* from, const char* to, const FileId& id);
+
+ private:
+  struct Slot;
+  struct NameKey {
+    std::uint64_t hash = 0;
+    bool aliasable = false;  // may name the same file as a name of another hash
+  };
+  struct Rename {
+    std::uint64_t number;
+    NameKey from, to;
+    FileId id;
+  };
+
+  static NameKey key_of(const char* path);
+  bool touched_since_read(const Slot& slot, std::size_t k) const;
+  void read_ahead_after(std::size_t handled);
+  void start_helpers();
+  void help();
+  void read_into(Slot& slot, const char* path);
+
+  std::vector<char*> photos_;
+  ReadAheadWindow window_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::size_t next_ = 0;   // the next photo to read ahead
+  std::size_t until_ = 0;  // photos before this may be read ahead
+  bool waiting_ = false;   // the handling waits for a photo
+  bool stopping_ = false;
+  bool no_threads_ = false;  // a thread could not be started
+  std::vector<std::thread> helpers_;
+  std::atomic<std::uint64_t> renames_{0};
+  std::deque<Rename> recent_;  // the latest renames, for the handling thread alone
+};
+
+#endif

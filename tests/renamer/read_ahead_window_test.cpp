@@ -1,0 +1,37 @@
+// The read-ahead's window, fed with the times that reads take.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "read_ahead.h"
+
+namespace {
+
+// The window: nothing is read ahead while photos read at their turn come
+// fast; a slow one starts the read-ahead, which grows while the handling
+// waits and ends when reads turn fast again.
+TEST(ReadAheadWindow, FollowsTheStorage) {
+  using std::chrono::microseconds;
+  ReadAheadWindow window(64);
+  for (int k = 0; k < 100; ++k) window.read_at_its_turn(microseconds(5));
+  EXPECT_EQ(window.size(), 0) << "a warm cache pays nothing";
+  window.read_at_its_turn(microseconds(5000));
+  EXPECT_EQ(window.size(), ReadAheadWindow::kFirst);
+  for (int k = 0; k < 10; ++k) window.read_ahead(microseconds(5000), true);
+  EXPECT_EQ(window.size(), 64) << "doubled while waiting, up to the limit";
+  window.read_ahead(microseconds(5000), false);
+  EXPECT_EQ(window.size(), 64);
+  int fastReads = 0;
+  for (; fastReads < 1000 && window.size() > 0; ++fastReads) window.read_ahead(microseconds(5), false);
+  EXPECT_EQ(window.size(), 0) << "fast reads end it";
+  EXPECT_LT(fastReads, 64) << "within a few dozen photos";
+
+  ReadAheadWindow none(0);
+  none.read_at_its_turn(microseconds(5000));
+  EXPECT_EQ(none.size(), 0) << "a limit of 0 never reads ahead";
+  ReadAheadWindow fixed(64, 8);
+  fixed.read_ahead(microseconds(5), false);
+  EXPECT_EQ(fixed.size(), 8);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// How the record shows a name: a name with a control byte, or one that begins
+// with a double quote, in double quotes with C escapes; every other name byte
+// for byte. No file name can make a line of its own.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "output.h"
+#include "sandbox.h"
+
+namespace {
+
+using photonymtest::kPhoto;
+using photonymtest::Outcome;
+using photonymtest::Sandbox;
+
+struct PlainCase {
+  const char* label;
+  const char* name;
+};
+
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.label; }
+
+class ShownAsItIs : public ::testing::TestWithParam<PlainCase> {};
+
+// The very bytes of the argument, not a copy: the common name costs no allocation.
+TEST_P(ShownAsItIs, WithoutACopy) {
+  const PlainCase& c = GetParam();
+  EXPECT_EQ(Shown(c.name).c_str(), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShownAsItIs,
+                         ::testing::Values(PlainCase{"Plain", "IMG_0042.JPG"}, PlainCase{"Empty", ""},
+                                           PlainCase{"Spaces", "my photo 7.jpg"},
+                                           PlainCase{"QuoteInside", "say \"cheese\".jpg"},
+                                           PlainCase{"QuoteAtTheEnd", "cheese\".jpg\""},
+                                           PlainCase{"Backslash", "a\\b\\n.jpg"},
+                                           PlainCase{"Utf8", "caf\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.jpg"},
+                                           PlainCase{"NotUtf8", "\xFF\xFE\x80.jpg"},
+                                           PlainCase{"ArrowWithoutANewline", "a.jpg-> 1999-01-01_0000-999.jpg"}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+struct QuotedCase {
+  const char* label;
+  std::string name;
+  std::string shown;
+};
+
+void PrintTo(const QuotedCase& c, std::ostream* os) { *os << c.label; }
+
+// A row whose expected form is the spelling of the C string literal that makes
+// the name: the compiler, reading that spelling, gives back the name's bytes,
+// which is the promise the form makes to whoever reads it.
+#define PHOTONYM_READ_BACK(label, literal) \
+  QuotedCase { label, std::string(literal, sizeof(literal) - 1), #literal }
+
+// 0x01 to 0x1F, then 0x7F.
+std::string everyControlByte() {
+  std::string name;
+  for (char byte = 1; byte < 0x20; ++byte) name += byte;
+  return name + '\x7F';
+}
+
+class ShownQuoted : public ::testing::TestWithParam<QuotedCase> {};
+
+TEST_P(ShownQuoted, AsACStringLiteral) {
+  const QuotedCase& c = GetParam();
+  EXPECT_EQ(std::string(Shown(c.name.c_str()).c_str()), c.shown);
+}
+
+// One row a line: the literals stay whole, as the rows' spellings must.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownQuoted,
+    ::testing::Values(
+        PHOTONYM_READ_BACK("Newline", "a\nb.jpg"),
+        PHOTONYM_READ_BACK("Tab", "a\tb.jpg"),
+        PHOTONYM_READ_BACK("Escape", "\033[2J\033]0;owned\a.jpg"),
+        PHOTONYM_READ_BACK("Del", "x\177.jpg"),
+        PHOTONYM_READ_BACK("CarriageReturn", "IMG_0001.jpg\rIMG_0002.jpg"),
+        PHOTONYM_READ_BACK("QuoteAtTheStart", "\"quoted\".jpg"),
+        PHOTONYM_READ_BACK("QuoteAloneAtTheStart", "\""),
+        PHOTONYM_READ_BACK("QuoteInsideWithAControlByte", "say \"cheese\"\n.jpg"),
+        PHOTONYM_READ_BACK("BackslashWithAControlByte", "a\\n\\\n.jpg"),
+        // Three digits always: the 1 after \001 and the 7 after \037 are the name's own.
+        PHOTONYM_READ_BACK("DigitAfterAnOctalEscape", "\0011\0377.jpg"),
+        QuotedCase{"EveryControlByte", everyControlByte(),
+                   R"("\001\002\003\004\005\006\a\b\t\n\v\f\r\016\017\020\021\022\023\024\025\026\027)"
+                   R"(\030\031\032\033\034\035\036\037\177")"},
+        // Bytes from 0x80 up stand for themselves, in a quoted name too.
+        QuotedCase{"HighBytesWithAControlByte", "caf\xC3\xA9\n\xFF.jpg", "\"caf\xC3\xA9\\n\xFF.jpg\""}),
+    [](const auto& p) { return std::string(p.param.label); });
+// clang-format on
+
+#undef PHOTONYM_READ_BACK
+
+// End to end: a name that holds the text of a whole line, and a new line after
+// it, gives the one honest line of its file.
+const std::string kForged = "fake.jpg-> 1999-01-01_0000-999.jpg\nIMG_0009.jpg";
+const std::string kForgedShown = R"("fake.jpg-> 1999-01-01_0000-999.jpg\nIMG_0009.jpg")";
+
+struct LineCase {
+  const char* label;
+  std::map<std::string, std::string> files;  // made in the sandbox
+  std::vector<std::string> args;
+  std::string out;
+  std::vector<std::string> after;  // the files afterwards
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.label; }
+
+class OneHonestLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(OneHonestLine, PerFile) {
+  const LineCase& c = GetParam();
+  Sandbox box;
+  for (const auto& [name, bytes] : c.files) box.write(name, bytes);
+  Outcome r = box.run(c.args);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> after;
+  for (const auto& [name, bytes] : box.listing())
+    if (name.back() != '/') after.push_back(name);
+  EXPECT_EQ(after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneHonestLine,
+    ::testing::Values(LineCase{"ForgedRename",
+                               {{kForged, kPhoto}},
+                               {kForged},
+                               kForgedShown + "-> 2013-05-12_1422-009.jpg\n",
+                               {"2013-05-12_1422-009.jpg"}},
+                      LineCase{"ForgedRenamePrintOnly",
+                               {{kForged, kPhoto}},
+                               {"-p", kForged},
+                               kForgedShown + " : 2013-05-12_1422-009.jpg\n",
+                               {kForged}},
+                      LineCase{"ForgedIgnore",
+                               {{kForged, "not a photo"}},
+                               {kForged},
+                               "IGNORE: data is not a jpg file, " + kForgedShown + "\n",
+                               {kForged}},
+                      LineCase{"ForgedNotJpg",
+                               {{kForged + ".txt", kPhoto}},
+                               {kForged + ".txt"},
+                               R"(IGNORE: not .jpg, "fake.jpg-> 1999-01-01_0000-999.jpg\nIMG_0009.jpg.txt")"
+                               "\n",
+                               {kForged + ".txt"}},
+                      // The new name keeps the directory part of the old one, and with it its control byte.
+                      LineCase{"ControlByteInTheDirectory",
+                               {{"d\x1b[2J/a.jpg", kPhoto}},
+                               {"d\x1b[2J/a.jpg"},
+                               R"("d\033[2J/a.jpg"-> "d\033[2J/2013-05-12_1422-001.jpg")"
+                               "\n",
+                               {"d\x1b[2J/2013-05-12_1422-001.jpg"}},
+                      LineCase{"TakenTargetInThatDirectory",
+                               {{"d\n/IMG_0001.jpg", kPhoto}, {"d\n/2013-05-12_1422-001.jpg", "another photo"}},
+                               {"d\n/IMG_0001.jpg"},
+                               R"("d\n/IMG_0001.jpg"-> "d\n/2013-05-12_1422-001.jpg")"
+                               "\n"
+                               R"(ERROR: file "d\n/2013-05-12_1422-001.jpg" already exists)"
+                               "\n",
+                               {"d\n/2013-05-12_1422-001.jpg", "d\n/IMG_0001.jpg"}}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+}  // namespace
