@@ -343,16 +343,30 @@ TEST_P(OnFileSystem, ManyPhotosInOneFolder) {
   expectStored(*box_, trip.after);
 }
 
+// rclone (1.60) with its write cache loses a file that is renamed before its
+// upload while other processes have it open: three readers and one plain
+// rename show it, without photonym. Where several processes work at once, the
+// photos are therefore uploaded first, as photos already in the cloud are.
+void uploadFirst(Mounted& fs) {
+  try {
+    fs.settle();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
 // Renamed by four runs at once, as when photonym is started on the folder
 // again before the first run is done: each photo ends at its new name, and
 // what each run reported agrees with that.
 TEST_P(OnFileSystem, ManyPhotosByFourRunsAtOnce) {
   Trip trip = makeTrip(*box_, fs_->kind().crowd);
+  uploadFirst(*fs_);
+  const Sandbox notes;  // the runs' records, on the local disk as in the round
   std::vector<pid_t> runs;
   std::vector<fs::path> records;
   for (int k = 0; k < 4; ++k) {
     photonymtest::Launch how;
-    how.out = box_->root() / ("run" + std::to_string(k) + ".log");
+    how.out = notes.root() / ("run" + std::to_string(k) + ".log");
     how.errToOut = true;
     records.push_back(how.out);
     runs.push_back(photonymtest::spawnPhotonym(box_->dir(), trip.names, how));
@@ -391,7 +405,7 @@ TEST_P(OnFileSystem, ManyPhotosByFourRunsAtOnce) {
 // through the mount and in the store beneath it.
 TEST_P(OnFileSystem, NoPhotoIsLostUnderConcurrency) {
   std::mt19937 random(11);
-  photonymtest::Round round = photonymtest::playRound(*box_, 4, 48, random);
+  photonymtest::Round round = photonymtest::playRound(*box_, 4, 48, random, [&] { uploadFirst(*fs_); });
   round.zerosWhileRenaming = fs_->kind().zerosWhileRenaming;
   {
     SCOPED_TRACE("through the mount");

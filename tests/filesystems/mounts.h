@@ -328,6 +328,12 @@ class Mounted {
   // What the drivers wrote to standard error.
   std::string log() const { return readAll(home_ / "log"); }
 
+  // Waits until what was written through the mount has reached the store
+  // (rclone uploads later than it answers; elsewhere it is there at once).
+  void settle() const {
+    if (kind_.store == Store::kRcloneFolder) settleUploads();
+  }
+
   // The names under `dir` (a directory on the mount) with their bytes, as
   // the store beneath the mount holds them; see listTree.
   std::map<std::string, std::string> stored(const fs::path& dir) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -114,8 +115,10 @@ struct Round {
 };
 
 // Makes the photos in `box`, runs K photonym processes over them at once
-// beside the intruder, and collects what they did.
-inline Round playRound(const Sandbox& box, int processes, int files, std::mt19937& random) {
+// beside the intruder, and collects what they did. `written` is called once
+// the photos are made.
+inline Round playRound(
+    const Sandbox& box, int processes, int files, std::mt19937& random, const std::function<void()>& written = [] {}) {
   namespace fs = std::filesystem;
   Round round;
   round.photos = makePhotos(files);
@@ -124,7 +127,12 @@ inline Round playRound(const Sandbox& box, int processes, int files, std::mt1993
     box.write(name, bytes, fs::perms(0600));
     names.push_back(name);
   }
-  fs::path log = box.root() / "intruder.log";
+  written();
+  // The round's own logs lie apart from the directory under test, which may
+  // be on a file system that writes them badly (rclone without a cache once
+  // failed a run's writes to its record there with EBADF).
+  const Sandbox notes;
+  fs::path log = notes.root() / "intruder.log";
   pid_t intruder = spawnIntruder(box.dir(), log);
   std::vector<pid_t> runs;
   std::vector<fs::path> records;
@@ -135,13 +143,14 @@ inline Round playRound(const Sandbox& box, int processes, int files, std::mt1993
     if (p % 3 == 1) {
       args.insert(args.begin(), "-p");
     } else {
-      how.out = box.root() / ("run" + std::to_string(p) + ".log");
+      how.out = notes.root() / ("run" + std::to_string(p) + ".log");
       how.errToOut = true;
       records.push_back(how.out);
     }
     runs.push_back(spawnPhotonym(box.dir(), args, how));
   }
-  for (pid_t pid : runs) EXPECT_EQ(waitFor(pid, std::chrono::seconds(300)), 0);
+  std::vector<int> statuses;
+  for (pid_t pid : runs) statuses.push_back(waitFor(pid, std::chrono::seconds(300)));
   kill(intruder, SIGTERM);
   waitpid(intruder, nullptr, 0);
 
@@ -151,6 +160,12 @@ inline Round playRound(const Sandbox& box, int processes, int files, std::mt1993
     round.intruded[line.substr(0, tab)] = line.substr(tab + 1);
   }
   for (const fs::path& record : records) round.records.push_back(readAll(record));
+  for (std::size_t p = 0, r = 0; p < runs.size(); ++p) {
+    bool recorded = p % 3 != 1;
+    std::string record = recorded ? round.records[r++] : "";
+    if (record.size() > 2000) record = "..." + record.substr(record.size() - 2000);
+    EXPECT_EQ(statuses[p], 0) << "run " << p << (recorded ? ", whose record ends:\n" + record : "");
+  }
   return round;
 }
 
