@@ -240,11 +240,11 @@ bool is_regular_file(const char* path) {
 }
 
 int read_ahead_limit() {
-  // Each photo read ahead may hold two descriptors (one in flight, one
-  // handled and waiting to be closed); a few more stay for the run itself.
+  // Each photo read ahead holds a descriptor until it is handled, and a few
+  // more wait to be closed; the rest stay for the run itself.
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  rlim_t spare = limit.rlim_cur > 32 ? (limit.rlim_cur - 32) / 2 : 0;
+  rlim_t spare = limit.rlim_cur > 128 ? limit.rlim_cur - 128 : 0;
   return static_cast<int>(std::min<rlim_t>(spare, 1024));
 }
 
