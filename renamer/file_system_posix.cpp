@@ -232,6 +232,13 @@ void PhotoFile::set_mode_0644() {
   give_mode_0644(static_cast<int>(handle_), id_.device, system_mode_calls(), run_device_notes());
 }
 
+void make_room_for_descriptors(int count) {
+  // A descriptor at the highest number needed grows the table to hold it;
+  // the table is never shrunk again.
+  int highest = ::fcntl(0, F_DUPFD_CLOEXEC, count > 0 ? count - 1 : 0);
+  if (highest >= 0) ::close(highest);
+}
+
 bool name_exists(const char* name) { return ::access(name, F_OK) == 0; }
 
 bool is_regular_file(const char* path) {

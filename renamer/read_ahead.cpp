@@ -18,6 +18,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kRing = 512;
 // At most this many are read at once, one by each helper.
 constexpr std::size_t kHelpers = 64;
+constexpr std::size_t kCloseBatch = 16;
 
 bool same_file(const FileId& a, const FileId& b) {
   return !a.known || !b.known || (a.device == b.device && a.inode == b.inode);
@@ -137,10 +138,11 @@ bool ReadAhead::take(std::size_t k, PhotoFile& photo, char* into, std::size_t& l
 void ReadAhead::handled(std::size_t k, PhotoFile&& photo, ReadAheadWindow::Duration read_at_its_turn) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (read_at_its_turn.count() > 0) window_.read_at_its_turn(read_at_its_turn);
-  // A helper closes it: on a FUSE mount, a close waits for the daemon.
+  // A helper closes it, on a FUSE mount where a close waits for the daemon;
+  // one is woken for a batch of them, or takes them up with its next photo.
   if (!helpers_.empty() && photo.is_open()) {
     to_close_.push_back(std::move(photo));
-    work_.notify_one();
+    if (to_close_.size() % kCloseBatch == 0) work_.notify_one();
   }
   read_ahead_after(k + 1);
 }
@@ -171,6 +173,11 @@ void ReadAhead::renamed(const char* from, const char* to, const FileId& id) {
 }
 
 void ReadAhead::start_helpers() {
+  if (helpers_.empty() && !no_threads_) {
+    // Each photo read ahead and not yet handled holds a descriptor, and so
+    // does one waiting to be closed; and the run's own.
+    make_room_for_descriptors(window_.most() + static_cast<int>(kHelpers) + 32);
+  }
   while (!no_threads_ && helpers_.size() < std::min(kHelpers, static_cast<std::size_t>(window_.size()))) {
     try {
       helpers_.emplace_back(&ReadAhead::help, this);

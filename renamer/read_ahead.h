@@ -33,6 +33,7 @@ class ReadAheadWindow {
 
   int size() const { return size_; }
   bool fixed() const { return fixed_; }
+  int most() const { return most_; }
   // A photo was opened and read at its turn, which took `took`.
   void read_at_its_turn(Duration took);
   // A photo read ahead took `took` to open and read; the handling had to
