@@ -20,7 +20,8 @@ constexpr std::size_t kRing = 512;
 constexpr std::size_t kHelpers = 64;
 constexpr std::size_t kCloseBatch = 16;
 
-bool same_file(const FileId& a, const FileId& b) {
+// A file whose identity could not be told may be any file.
+bool may_be_the_same_file(const FileId& a, const FileId& b) {
   return !a.known || !b.known || (a.device == b.device && a.inode == b.inode);
 }
 
@@ -106,7 +107,7 @@ bool ReadAhead::touched_since_read(const Slot& slot, std::size_t k) const {
   };
   for (const Rename& r : recent_) {
     if (r.number < slot.renames_seen) continue;
-    if (overlaps(r.from) || overlaps(r.to) || same_file(r.id, slot.file.id())) return true;
+    if (overlaps(r.from) || overlaps(r.to) || may_be_the_same_file(r.id, slot.file.id())) return true;
   }
   return false;
 }
