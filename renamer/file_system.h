@@ -95,4 +95,9 @@ bool is_regular_file(const char* path);
 // opened. 0 on Windows, which reads one photo at a time.
 int read_ahead_limit();
 
+// Makes room in the process's table of descriptors for `count` open at once.
+// Called while the process has one thread: a table that grows while threads
+// run makes them all wait for the kernel to retire the old one.
+void make_room_for_descriptors(int count);
+
 #endif

@@ -232,6 +232,13 @@ void PhotoFile::set_mode_0644() {
   give_mode_0644(static_cast<int>(handle_), id_.device, system_mode_calls(), run_device_notes());
 }
 
+void make_room_for_descriptors(int count) {
+  // A descriptor at the highest number needed grows the table to hold it;
+  // the table is never shrunk again.
+  int highest = ::fcntl(0, F_DUPFD_CLOEXEC, count > 0 ? count - 1 : 0);
+  if (highest >= 0) ::close(highest);
+}
+
 bool name_exists(const char* name) { return ::access(name, F_OK) == 0; }
 
 bool is_regular_file(const char* path) {
@@ -240,11 +247,11 @@ bool is_regular_file(const char* path) {
 }
 
 int read_ahead_limit() {
-  // Each photo read ahead may hold two descriptors (one in flight, one
-  // handled and waiting to be closed); a few more stay for the run itself.
+  // Each photo read ahead holds a descriptor until it is handled, and a few
+  // more wait to be closed; the rest stay for the run itself.
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  rlim_t spare = limit.rlim_cur > 32 ? (limit.rlim_cur - 32) / 2 : 0;
+  rlim_t spare = limit.rlim_cur > 128 ? limit.rlim_cur - 128 : 0;
   return static_cast<int>(std::min<rlim_t>(spare, 1024));
 }
 

@@ -162,6 +162,8 @@ bool is_regular_file(const char*) { return false; }
 
 int read_ahead_limit() { return 0; }
 
+void make_room_for_descriptors(int) {}
+
 // Windows' meaning of mode 0644 is a file that may be written: the read-only
 // attribute is cleared, through the handle of the photo, on it alone.
 void PhotoFile::set_mode_0644() {

@@ -15,11 +15,13 @@ using Clock = std::chrono::steady_clock;
 // at its turn, and each keeps a descriptor open until a helper closes it. It
 // is longer than the number read at once, so that one slow read holds up the
 // helpers less.
-constexpr std::size_t kRing = 256;
+constexpr std::size_t kRing = 512;
 // At most this many are read at once, one by each helper.
 constexpr std::size_t kHelpers = 64;
+constexpr std::size_t kCloseBatch = 16;
 
-bool same_file(const FileId& a, const FileId& b) {
+// A file whose identity could not be told may be any file.
+bool may_be_the_same_file(const FileId& a, const FileId& b) {
   return !a.known || !b.known || (a.device == b.device && a.inode == b.inode);
 }
 
@@ -43,23 +45,23 @@ void ReadAheadWindow::read_ahead(Duration took, bool waited) {
   if (average_ < kFast) {
     size_ = 0;
   } else if (waited) {
-    size_ = std::min(2 * std::max(size_, 1), most_);
+    // Waiting means the storage answers more at once than are asked of it.
+    size_ = std::min(4 * std::max(size_, 1), most_);
   }
 }
 
 struct ReadAhead::Slot {
+  Slot() {}  // the block stays untouched until a photo is read into it
   bool done = true;
   bool ready = false;              // opened, a regular file, its first block read
   std::uint64_t renames_seen = 0;  // renames of the run before it was opened
   ReadAheadWindow::Duration took{0};
   PhotoFile file{true};
   std::size_t loaded = 0;
-  std::array<char, kFirstBlock> block{};
-  PhotoFile handled;  // the photo that was here before, to be closed
+  std::array<char, kFirstBlock> block;
 };
 
-ReadAhead::ReadAhead(std::vector<char*> photos, ReadAheadWindow window)
-    : photos_(std::move(photos)), window_(window) {
+ReadAhead::ReadAhead(std::vector<char*> photos, ReadAheadWindow window) : photos_(std::move(photos)), window_(window) {
   std::lock_guard<std::mutex> lock(mutex_);
   read_ahead_after(0);
 }
@@ -105,7 +107,7 @@ bool ReadAhead::touched_since_read(const Slot& slot, std::size_t k) const {
   };
   for (const Rename& r : recent_) {
     if (r.number < slot.renames_seen) continue;
-    if (overlaps(r.from) || overlaps(r.to) || same_file(r.id, slot.file.id())) return true;
+    if (overlaps(r.from) || overlaps(r.to) || may_be_the_same_file(r.id, slot.file.id())) return true;
   }
   return false;
 }
@@ -137,9 +139,12 @@ bool ReadAhead::take(std::size_t k, PhotoFile& photo, char* into, std::size_t& l
 void ReadAhead::handled(std::size_t k, PhotoFile&& photo, ReadAheadWindow::Duration read_at_its_turn) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (read_at_its_turn.count() > 0) window_.read_at_its_turn(read_at_its_turn);
-  // A helper closes it when the slot is next used: on a FUSE mount, a close
-  // waits for the daemon.
-  if (!slots_.empty() && k < next_) slots_[k % kRing].handled = std::move(photo);
+  // A helper closes it, on a FUSE mount where a close waits for the daemon;
+  // one is woken for a batch of them, or takes them up with its next photo.
+  if (!helpers_.empty() && photo.is_open()) {
+    to_close_.push_back(std::move(photo));
+    if (to_close_.size() % kCloseBatch == 0) work_.notify_one();
+  }
   read_ahead_after(k + 1);
 }
 
@@ -169,6 +174,11 @@ void ReadAhead::renamed(const char* from, const char* to, const FileId& id) {
 }
 
 void ReadAhead::start_helpers() {
+  if (helpers_.empty() && !no_threads_) {
+    // Each photo read ahead and not yet handled holds a descriptor, and so
+    // does one waiting to be closed; and the run's own.
+    make_room_for_descriptors(window_.most() + static_cast<int>(kHelpers) + 32);
+  }
   while (!no_threads_ && helpers_.size() < std::min(kHelpers, static_cast<std::size_t>(window_.size()))) {
     try {
       helpers_.emplace_back(&ReadAhead::help, this);
@@ -182,16 +192,23 @@ void ReadAhead::start_helpers() {
 void ReadAhead::help() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    work_.wait(lock, [this] { return stopping_ || next_ < until_; });
+    work_.wait(lock, [this] { return stopping_ || next_ < until_ || !to_close_.empty(); });
     if (stopping_) return;
+    if (!to_close_.empty()) {
+      std::vector<PhotoFile> handled = std::move(to_close_);
+      to_close_.clear();
+      lock.unlock();
+      handled.clear();
+      lock.lock();
+      continue;
+    }
     std::size_t k = next_++;
     Slot& slot = slots_[k % kRing];
-    PhotoFile earlier = std::move(slot.file), handled = std::move(slot.handled);
+    PhotoFile earlier = std::move(slot.file);  // read ahead, and then not taken
     slot.done = false;
     slot.renames_seen = renames_.load(std::memory_order_acquire);
     lock.unlock();
     earlier = PhotoFile();
-    handled = PhotoFile();
     read_into(slot, photos_[k]);
     lock.lock();
     slot.done = true;

@@ -33,6 +33,7 @@ class ReadAheadWindow {
 
   int size() const { return size_; }
   bool fixed() const { return fixed_; }
+  int most() const { return most_; }
   // A photo was opened and read at its turn, which took `took`.
   void read_at_its_turn(Duration took);
   // A photo read ahead took `took` to open and read; the handling had to
@@ -43,7 +44,7 @@ class ReadAheadWindow {
   // waits for a disk, a network or a FUSE daemon takes far longer.
   static constexpr Duration kSlow = std::chrono::microseconds(100);
   static constexpr Duration kFast = std::chrono::microseconds(20);
-  static constexpr int kFirst = 4;
+  static constexpr int kFirst = 32;
 
  private:
   int most_;
@@ -67,8 +68,8 @@ class ReadAhead {
   // name stands for since it was opened: it is then opened at its turn.
   bool take(std::size_t k, PhotoFile& photo, char* into, std::size_t& loaded);
   // Photo k has been handled; `read_at_its_turn` is how long opening and
-  // reading it took when it was not read ahead, else zero. A photo read ahead
-  // is closed later by a helper.
+  // reading it took when it was not read ahead, else zero. While helpers run,
+  // one of them closes the photo.
   void handled(std::size_t k, PhotoFile&& photo, ReadAheadWindow::Duration read_at_its_turn);
   // The photo `id` was renamed from `from` to `to`.
   void renamed(const char* from, const char* to, const FileId& id);
@@ -103,6 +104,7 @@ class ReadAhead {
   bool stopping_ = false;
   bool no_threads_ = false;  // a thread could not be started
   std::vector<std::thread> helpers_;
+  std::vector<PhotoFile> to_close_;  // handled photos, which a helper closes
   std::atomic<std::uint64_t> renames_{0};
   std::deque<Rename> recent_;  // the latest renames, for the handling thread alone
 };

@@ -18,7 +18,7 @@ TEST(ReadAheadWindow, FollowsTheStorage) {
   window.read_at_its_turn(microseconds(5000));
   EXPECT_EQ(window.size(), ReadAheadWindow::kFirst);
   for (int k = 0; k < 10; ++k) window.read_ahead(microseconds(5000), true);
-  EXPECT_EQ(window.size(), 64) << "doubled while waiting, up to the limit";
+  EXPECT_EQ(window.size(), 64) << "grown while the handling waits, up to the limit";
   window.read_ahead(microseconds(5000), false);
   EXPECT_EQ(window.size(), 64);
   int fastReads = 0;
