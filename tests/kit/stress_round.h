@@ -129,8 +129,9 @@ inline Round playRound(
   }
   written();
   // The round's own logs lie apart from the directory under test, which may
-  // be on a file system that writes them badly (rclone without a cache once
-  // failed a run's writes to its record there with EBADF).
+  // be on a file system that writes them badly: rclone without a cache fails
+  // the writes to a new file beside the folder in which the runs rename with
+  // EBADF, from the first one on (for photonym's record as for sh's echo).
   const Sandbox notes;
   fs::path log = notes.root() / "intruder.log";
   pid_t intruder = spawnIntruder(box.dir(), log);
