@@ -4,6 +4,7 @@
 // may give anything but one of the five status codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>

@@ -196,7 +196,7 @@ TEST_P(RenameTable, RenamesAsOnAnyDisk) {
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(box.listing(), c.after) << "nothing but the new names, and no reservation left behind";
+  EXPECT_EQ(box.listing(), c.after) << "nothing but the new names, and no file of photonym's own left behind";
   expectStored(box, c.after);
 }
 

@@ -5,6 +5,7 @@
 #ifndef PHOTONYM_FUZZ_STRUCTURED_INPUT_H
 #define PHOTONYM_FUZZ_STRUCTURED_INPUT_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
