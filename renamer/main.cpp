@@ -89,12 +89,14 @@ int main(int argc, char** argv) {
     std::size_t loaded = 0;
     bool early = ahead.take(k, photo, buf, loaded);
     auto start = std::chrono::steady_clock::now();
-    if (get_photonym(path, stamp, &photo, loaded) != 0 &&
-        rename_to_target(path, stamp, print_only, counter, photo, target)) {
+    int dated = get_photonym(path, stamp, &photo, loaded);
+    // How long a read at its turn took tells the read-ahead what the storage is like.
+    ReadAheadWindow::Duration read_at_its_turn{0};
+    if (!early) read_at_its_turn = std::chrono::steady_clock::now() - start;
+    if (dated != 0 && rename_to_target(path, stamp, print_only, counter, photo, target)) {
       ahead.renamed(path, target, photo.id());
     }
-    auto took = early ? ReadAheadWindow::Duration(0) : std::chrono::steady_clock::now() - start;
-    ahead.handled(k++, std::move(photo), std::chrono::duration_cast<ReadAheadWindow::Duration>(took));
+    ahead.handled(k++, std::move(photo), read_at_its_turn);
   }
 
   delete[] buf;
