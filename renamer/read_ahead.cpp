@@ -32,16 +32,30 @@ ReadAheadWindow::ReadAheadWindow(int most, int fixed)
   if (fixed_) size_ = std::min(fixed, most_);
 }
 
-// An average that follows the last few reads: one read that waits for the
-// disk starts the read-ahead at once; a few fast ones end it.
+// A few slow reads in a row start the read-ahead (one alone may be a
+// process that was not scheduled); an average of the last few ends it.
 void ReadAheadWindow::read_at_its_turn(Duration took) {
   average_ += (took - average_) / 8;
-  if (!fixed_ && size_ == 0 && average_ >= kSlow) size_ = std::min(kFirst, most_);
+  at_its_turn_ = at_its_turn_.count() == 0 ? took : at_its_turn_ + (took - at_its_turn_) / 8;
+  slow_in_a_row_ = took >= kSlow ? slow_in_a_row_ + 1 : 0;
+  if (!fixed_ && !one_at_a_time_ && size_ == 0 && slow_in_a_row_ >= kSlowInARow) size_ = std::min(kFirst, most_);
 }
 
-void ReadAheadWindow::read_ahead(Duration took, bool waited) {
+void ReadAheadWindow::read_ahead(Duration took, int in_flight, bool waited) {
   average_ += (took - average_) / 8;
   if (fixed_) return;
+  // Storage that serves n reads at once takes about as long for each of
+  // in_flight <= n as for one at its turn; storage that serves one takes
+  // in_flight times as long.
+  if (in_flight >= kFewInFlight && at_its_turn_.count() > 0 && took.count() > 0) {
+    double gain = in_flight * static_cast<double>(at_its_turn_.count()) / static_cast<double>(took.count());
+    gain_ = weighed_ == 0 ? gain : gain_ + (gain - gain_) / 8;
+    if (++weighed_ >= kJudgedAfter && gain_ < kLeastGain) {
+      one_at_a_time_ = true;
+      size_ = 0;
+      return;
+    }
+  }
   if (average_ < kFast) {
     size_ = 0;
   } else if (waited) {
@@ -56,6 +70,7 @@ struct ReadAhead::Slot {
   bool ready = false;              // opened, a regular file, its first block read
   std::uint64_t renames_seen = 0;  // renames of the run before it was opened
   ReadAheadWindow::Duration took{0};
+  int in_flight = 0;  // photos read ahead at once when its reading began
   PhotoFile file{true};
   std::size_t loaded = 0;
   std::array<char, kFirstBlock> block;
@@ -128,7 +143,7 @@ bool ReadAhead::take(std::size_t k, PhotoFile& photo, char* into, std::size_t& l
     done_.wait(lock, [&] { return next_ > k && slot.done; });
     waiting_ = false;
   }
-  window_.read_ahead(slot.took, waited);
+  window_.read_ahead(slot.took, slot.in_flight, waited);
   if (!slot.ready || touched_since_read(slot, k)) return false;
   photo = std::move(slot.file);
   std::memcpy(into, slot.block.data(), slot.loaded);
@@ -207,10 +222,12 @@ void ReadAhead::help() {
     PhotoFile earlier = std::move(slot.file);  // read ahead, and then not taken
     slot.done = false;
     slot.renames_seen = renames_.load(std::memory_order_acquire);
+    slot.in_flight = ++in_flight_;
     lock.unlock();
     earlier = PhotoFile();
     read_into(slot, photos_[k]);
     lock.lock();
+    --in_flight_;
     slot.done = true;
     if (waiting_) done_.notify_one();
   }

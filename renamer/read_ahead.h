@@ -23,7 +23,9 @@
 // How many photos are read ahead: none while a photo opened at its turn is
 // read quickly (a warm page cache, where handing work to a thread costs more
 // than it saves), and more, up to `most`, while the handling has to wait for
-// photos read ahead.
+// photos read ahead; none again for the rest of the run once the storage
+// turns out to serve one read at a time (a FUSE daemon that does all its work
+// in one thread), where reads ahead only queue up before the handling's own.
 class ReadAheadWindow {
  public:
   using Duration = std::chrono::nanoseconds;
@@ -36,21 +38,35 @@ class ReadAheadWindow {
   int most() const { return most_; }
   // A photo was opened and read at its turn, which took `took`.
   void read_at_its_turn(Duration took);
-  // A photo read ahead took `took` to open and read; the handling had to
-  // wait for it when `waited`.
-  void read_ahead(Duration took, bool waited);
+  // A photo read ahead took `took` to open and read while `in_flight` were
+  // read at once (itself included); the handling had to wait for it when
+  // `waited`.
+  void read_ahead(Duration took, int in_flight, bool waited);
 
   // A read that a page cache answers takes a few microseconds; one that
   // waits for a disk, a network or a FUSE daemon takes far longer.
   static constexpr Duration kSlow = std::chrono::microseconds(100);
   static constexpr Duration kFast = std::chrono::microseconds(20);
+  static constexpr int kSlowInARow = 3;
   static constexpr int kFirst = 32;
+  // Reads ahead that judge the storage, each made while at least a few were
+  // in flight, and the gain below which it counts as one read at a time.
+  static constexpr int kJudgedAfter = 32;
+  static constexpr int kFewInFlight = 4;
+  static constexpr double kLeastGain = 1.5;
 
  private:
   int most_;
   bool fixed_;
   int size_ = 0;
-  Duration average_{0};  // of recent reads, at their turn or ahead
+  Duration average_{0};      // of recent reads, at their turn or ahead
+  Duration at_its_turn_{0};  // of recent reads at their turn
+  int slow_in_a_row_ = 0;    // reads at their turn
+  // How many reads ahead the storage completes in the time of one at its
+  // turn, over recent reads ahead; and how many have been weighed.
+  double gain_ = 0;
+  int weighed_ = 0;
+  bool one_at_a_time_ = false;
 };
 
 // The photos of a run (its file arguments that passed the name test), of
@@ -99,6 +115,7 @@ class ReadAhead {
   std::mutex mutex_;
   std::condition_variable work_, done_;
   std::size_t next_ = 0;   // the next photo to read ahead
+  int in_flight_ = 0;      // photos being read ahead
   std::size_t until_ = 0;  // photos before this may be read ahead
   bool waiting_ = false;   // the handling waits for a photo
   bool stopping_ = false;
