@@ -37,19 +37,4 @@
 # and python3.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/photonym-compare-XXXXXX")
-child=
-finish() {
-  if [ -n "$child" ]; then kill -TERM "$child" 2>/dev/null || true; wait "$child" 2>/dev/null || true; fi
-  python3 "$top/bench/benchkit.py" release "$work"
-}
-trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-python3 "$top/bench/compare.py" "$top" "${PHOTONYM_BUILD:-$top/build/default}" "$work" "${1:-5000}" "${2:-5}" &
-child=$!
-status=0
-wait "$child" || status=$?
-child=
-exit "$status"
+exec "$top/bench/run_released.sh" compare "$top/bench/compare.py" "${1:-5000}" "${2:-5}"
