@@ -47,7 +47,7 @@ class ReadAheadWindow {
   // waits for a disk, a network or a FUSE daemon takes far longer.
   static constexpr Duration kSlow = std::chrono::microseconds(100);
   static constexpr Duration kFast = std::chrono::microseconds(20);
-  static constexpr int kSlowInARow = 3;
+  static constexpr int kSlowInARow = 2;
   static constexpr int kFirst = 32;
   // Reads ahead that judge the storage, each made while at least a few were
   // in flight, and the gain below which it counts as one read at a time.
@@ -119,6 +119,7 @@ class ReadAhead {
   std::size_t until_ = 0;  // photos before this may be read ahead
   bool waiting_ = false;   // the handling waits for a photo
   bool stopping_ = false;
+  int idle_ = 0;             // helpers waiting for work
   bool no_threads_ = false;  // a thread could not be started
   std::vector<std::thread> helpers_;
   std::vector<PhotoFile> to_close_;  // handled photos, which a helper closes
