@@ -256,6 +256,15 @@ class Sandbox {
   // Every name under dir(), as listTree gives it.
   std::map<std::string, std::string> listing() const { return listTree(dir()); }
 
+  // The names under dir() in byte order; directories (with a trailing '/')
+  // only when asked for.
+  std::vector<std::string> names(bool with_directories = false) const {
+    std::vector<std::string> names;
+    for (const auto& entry : listing())
+      if (with_directories || entry.first.back() != '/') names.push_back(entry.first);
+    return names;
+  }
+
   unsigned mode(const std::string& name) const {
     struct stat st {};
     if (lstat((dir() / name).c_str(), &st) != 0) return 0;

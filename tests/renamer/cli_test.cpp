@@ -247,10 +247,7 @@ TEST_P(Names, SuffixAndPrefixRules) {
   Outcome r = box.run(c.files);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, "");
-  std::vector<std::string> after;
-  for (const auto& [name, bytes] : box.listing())
-    if (name.back() != '/') after.push_back(name);
-  EXPECT_EQ(after, c.after);
+  EXPECT_EQ(box.names(), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -121,10 +121,7 @@ TEST_P(OneHonestLine, PerFile) {
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  std::vector<std::string> after;
-  for (const auto& [name, bytes] : box.listing())
-    if (name.back() != '/') after.push_back(name);
-  EXPECT_EQ(after, c.after);
+  EXPECT_EQ(box.names(), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -176,11 +176,9 @@ TEST_P(Wildcards, ExpandAsAPosixShellWould) {
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  std::vector<std::string> names;
-  for (const auto& entry : box.listing()) names.push_back(entry.first);
   std::vector<std::string> after = c.after;
   std::sort(after.begin(), after.end());
-  EXPECT_EQ(names, after);
+  EXPECT_EQ(box.names(true), after);
 }
 
 // What a Mac leaves beside IMG_0042.JPG on a card: ._IMG_0042.JPG, an AppleDouble file.
