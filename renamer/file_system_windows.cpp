@@ -24,7 +24,6 @@ std::wstring wide(const char* utf8) {
   return text;
 }
 
-
 // The errno whose text perror gives for a Windows error, as on POSIX.
 int errno_for(DWORD error) {
   switch (error) {
