@@ -18,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kRing = 512;
 // At most this many are read at once, one by each helper.
 constexpr std::size_t kHelpers = 64;
+// Handled photos are closed by a helper woken for this many at a time: to
+// wake one for every photo would cost the handling more than a close.
+constexpr std::size_t kCloseBatch = 16;
 
 // A file whose identity could not be told may be any file.
 bool may_be_the_same_file(const FileId& a, const FileId& b) {
@@ -157,7 +160,7 @@ void ReadAhead::handled(std::size_t k, PhotoFile&& photo, ReadAheadWindow::Durat
   // one is woken for a batch of them, or takes them up with its next photo.
   if (!helpers_.empty() && photo.is_open()) {
     to_close_.push_back(std::move(photo));
-    if (idle_ > 0) work_.notify_one();
+    if (idle_ > 0 && to_close_.size() == kCloseBatch) work_.notify_one();
   }
   read_ahead_after(k + 1);
 }
@@ -207,19 +210,19 @@ void ReadAhead::help() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_;
-    work_.wait(lock, [this] { return stopping_ || next_ < until_ || !to_close_.empty(); });
+    work_.wait(lock, [this] { return stopping_ || next_ < until_ || to_close_.size() >= kCloseBatch; });
     --idle_;
     // Closing first: the photos handled are closed side by side, also at the
     // end of the run, where the process would close them one by one.
-    if (!to_close_.empty()) {
+    while (!to_close_.empty()) {
       PhotoFile handled = std::move(to_close_.back());
       to_close_.pop_back();
       lock.unlock();
       handled = PhotoFile();
       lock.lock();
-      continue;
     }
     if (stopping_) return;
+    if (next_ >= until_) continue;
     std::size_t k = next_++;
     Slot& slot = slots_[k % kRing];
     PhotoFile earlier = std::move(slot.file);  // read ahead, and then not taken
