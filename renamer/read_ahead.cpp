@@ -27,6 +27,15 @@ bool may_be_the_same_file(const FileId& a, const FileId& b) {
   return !a.known || !b.known || (a.device == b.device && a.inode == b.inode);
 }
 
+// Only a regular file is opened ahead: a FIFO or a device is opened by the
+// handling, at its turn. A file put in its place between the test and the
+// open is closed unread.
+PhotoFile open_regular_file(const char* path) {
+  PhotoFile file(true);
+  if (!is_regular_file(path) || !file.open(path) || !file.regular()) return PhotoFile(true);
+  return file;
+}
+
 }  // namespace
 
 ReadAheadWindow::ReadAheadWindow(int most, int fixed)
@@ -136,11 +145,13 @@ bool ReadAhead::take(std::size_t k, PhotoFile& photo, char* into, std::size_t& l
   // the helpers instead, so that every photo in it is read ahead.
   if (k >= next_ && (!window_.fixed() || k >= until_ || helpers_.empty())) {
     next_ = std::max(next_, k + 1);
+    stop_renaming();
     return false;
   }
   Slot& slot = slots_[k % kRing];
   bool waited = k >= next_ || !slot.done;
   if (waited) {
+    stop_renaming();
     waiting_ = true;
     done_.wait(lock, [&] { return next_ > k && slot.done; });
     waiting_ = false;
@@ -181,6 +192,20 @@ void ReadAhead::read_ahead_after(std::size_t handled) {
   }
 }
 
+void ReadAhead::before_rename() {
+  if (helpers_.empty()) return;  // helpers are started by this thread alone
+  std::unique_lock<std::mutex> lock(mutex_);
+  renaming_ = true;
+  looked_up_.wait(lock, [this] { return looking_up_ == 0; });
+}
+
+// The handling is about to wait, or to open a photo itself: lookups may go on.
+void ReadAhead::stop_renaming() {
+  if (!renaming_) return;
+  renaming_ = false;
+  work_.notify_all();
+}
+
 void ReadAhead::renamed(const char* from, const char* to, const FileId& id) {
   std::uint64_t number = renames_.load(std::memory_order_relaxed);
   recent_.push_back({number, key_of(from), key_of(to), id});
@@ -210,7 +235,9 @@ void ReadAhead::help() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_;
-    work_.wait(lock, [this] { return stopping_ || next_ < until_ || to_close_.size() >= kCloseBatch; });
+    work_.wait(lock, [this] {
+      return stopping_ || (next_ < until_ && !renaming_) || to_close_.size() >= kCloseBatch;
+    });
     --idle_;
     // Closing first: the photos handled are closed side by side, also at the
     // end of the run, where the process would close them one by one.
@@ -222,37 +249,28 @@ void ReadAhead::help() {
       lock.lock();
     }
     if (stopping_) return;
-    if (next_ >= until_) continue;
+    if (next_ >= until_ || renaming_) continue;
     std::size_t k = next_++;
     Slot& slot = slots_[k % kRing];
     PhotoFile earlier = std::move(slot.file);  // read ahead, and then not taken
     slot.done = false;
     slot.renames_seen = renames_.load(std::memory_order_acquire);
     slot.in_flight = ++in_flight_;
+    ++looking_up_;
     lock.unlock();
     earlier = PhotoFile();
-    read_into(slot, photos_[k]);
+    auto start = Clock::now();
+    PhotoFile file = open_regular_file(photos_[k]);
+    lock.lock();
+    if (--looking_up_ == 0 && renaming_) looked_up_.notify_one();
+    lock.unlock();
+    slot.loaded = file.is_open() ? first_block_size(file) : 0;
+    slot.ready = file.is_open() && file.read(slot.block.data(), slot.loaded) == slot.loaded;
+    slot.file = std::move(file);
+    slot.took = Clock::now() - start;
     lock.lock();
     --in_flight_;
     slot.done = true;
     if (waiting_) done_.notify_one();
   }
-}
-
-// Only a regular file is opened ahead: a FIFO or a device is opened by the
-// handling, at its turn. A file put in its place between the test and the
-// open is closed unread.
-void ReadAhead::read_into(Slot& slot, const char* path) {
-  auto start = Clock::now();
-  slot.ready = false;
-  if (is_regular_file(path)) {
-    PhotoFile file(true);
-    if (file.open(path) && file.regular()) {
-      std::size_t want = first_block_size(file);
-      slot.ready = file.read(slot.block.data(), want) == want;
-      slot.loaded = want;
-      slot.file = std::move(file);
-    }
-  }
-  slot.took = Clock::now() - start;
 }
