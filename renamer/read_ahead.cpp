@@ -203,7 +203,7 @@ void ReadAhead::before_rename() {
 void ReadAhead::stop_renaming() {
   if (!renaming_) return;
   renaming_ = false;
-  work_.notify_all();
+  if (next_ < until_) work_.notify_all();
 }
 
 void ReadAhead::renamed(const char* from, const char* to, const FileId& id) {
