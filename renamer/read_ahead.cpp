@@ -153,7 +153,9 @@ bool ReadAhead::take(std::size_t k, PhotoFile& photo, char* into, std::size_t& l
   if (waited) {
     stop_renaming();
     waiting_ = true;
-    done_.wait(lock, [&] { return next_ > k && slot.done; });
+    // A run that renames waits for the whole window: the renames of all
+    // those photos then follow one another with no read under way.
+    done_.wait(lock, [&] { return next_ > k && slot.done && (!run_renames_ || in_flight_ == 0); });
     waiting_ = false;
   }
   window_.read_ahead(slot.took, slot.in_flight, waited);
@@ -196,6 +198,7 @@ void ReadAhead::before_rename() {
   if (helpers_.empty()) return;  // helpers are started by this thread alone
   std::unique_lock<std::mutex> lock(mutex_);
   renaming_ = true;
+  run_renames_ = true;
   looked_up_.wait(lock, [this] { return looking_up_ == 0; });
 }
 
@@ -235,9 +238,7 @@ void ReadAhead::help() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_;
-    work_.wait(lock, [this] {
-      return stopping_ || (next_ < until_ && !renaming_) || to_close_.size() >= kCloseBatch;
-    });
+    work_.wait(lock, [this] { return stopping_ || (next_ < until_ && !renaming_) || to_close_.size() >= kCloseBatch; });
     --idle_;
     // Closing first: the photos handled are closed side by side, also at the
     // end of the run, where the process would close them one by one.
@@ -271,6 +272,6 @@ void ReadAhead::help() {
     lock.lock();
     --in_flight_;
     slot.done = true;
-    if (waiting_) done_.notify_one();
+    if (waiting_ && (!run_renames_ || in_flight_ == 0)) done_.notify_one();
   }
 }

@@ -4,7 +4,8 @@
 // Everything else (the parse, the date, the new name, the record and the
 // rename) stays with the one thread that handles the photos in argument
 // order, and what it prints and renames is what a run that opens each photo
-// only at its turn would print and rename.
+// only at its turn would print and rename. A run that renames reads and
+// renames in turns (see before_rename).
 #ifndef PHOTONYM_READ_AHEAD_H
 #define PHOTONYM_READ_AHEAD_H
 
@@ -88,10 +89,11 @@ class ReadAhead {
   // one of them closes the photo.
   void handled(std::size_t k, PhotoFile&& photo, ReadAheadWindow::Duration read_at_its_turn);
   // A photo is about to be renamed. A lookup that reads the disk holds the
-  // directory's lock meanwhile, and a rename needs that lock alone: so the
-  // helpers begin no lookup from now until the handling has to wait for a
-  // photo again, and the lookups under way are let finish first. The renames
-  // of the photos read ahead then follow one another without waiting.
+  // directory's lock meanwhile, and a rename needs that lock alone; and a
+  // rename that reads the disk waits behind the reads queued there. So a run
+  // that renames goes in turns: the helpers read the whole window while the
+  // handling waits, then begin no lookup while it renames those photos, one
+  // after another, until it has to wait again.
   void before_rename();
   // The photo `id` was renamed from `from` to `to`.
   void renamed(const char* from, const char* to, const FileId& id);
@@ -120,12 +122,13 @@ class ReadAhead {
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable work_, done_, looked_up_;
-  std::size_t next_ = 0;   // the next photo to read ahead
-  int in_flight_ = 0;      // photos being read ahead
-  std::size_t until_ = 0;  // photos before this may be read ahead
-  bool waiting_ = false;   // the handling waits for a photo
-  bool renaming_ = false;  // helpers begin no lookup meanwhile
-  int looking_up_ = 0;     // helpers opening a photo
+  std::size_t next_ = 0;      // the next photo to read ahead
+  int in_flight_ = 0;         // photos being read ahead
+  std::size_t until_ = 0;     // photos before this may be read ahead
+  bool waiting_ = false;      // the handling waits for a photo
+  bool renaming_ = false;     // helpers begin no lookup meanwhile
+  bool run_renames_ = false;  // the handling waits for whole windows
+  int looking_up_ = 0;        // helpers opening a photo
   bool stopping_ = false;
   int idle_ = 0;             // helpers waiting for work
   bool no_threads_ = false;  // a thread could not be started
