@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     // How long a read at its turn took tells the read-ahead what the storage is like.
     ReadAheadWindow::Duration read_at_its_turn{0};
     if (!early) read_at_its_turn = std::chrono::steady_clock::now() - start;
+    if (dated != 0 && print_only == 0) ahead.before_rename();
     if (dated != 0 && rename_to_target(path, stamp, print_only, counter, photo, target)) {
       ahead.renamed(path, target, photo.id());
     }

@@ -18,10 +18,22 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kRing = 512;
 // At most this many are read at once, one by each helper.
 constexpr std::size_t kHelpers = 64;
+// Handled photos are closed by a helper woken for this many at a time: to
+// wake one for every photo would cost the handling more than a close.
+constexpr std::size_t kCloseBatch = 16;
 
 // A file whose identity could not be told may be any file.
 bool may_be_the_same_file(const FileId& a, const FileId& b) {
   return !a.known || !b.known || (a.device == b.device && a.inode == b.inode);
+}
+
+// Only a regular file is opened ahead: a FIFO or a device is opened by the
+// handling, at its turn. A file put in its place between the test and the
+// open is closed unread.
+PhotoFile open_regular_file(const char* path) {
+  PhotoFile file(true);
+  if (!is_regular_file(path) || !file.open(path) || !file.regular()) return PhotoFile(true);
+  return file;
 }
 
 }  // namespace
@@ -133,13 +145,17 @@ bool ReadAhead::take(std::size_t k, PhotoFile& photo, char* into, std::size_t& l
   // the helpers instead, so that every photo in it is read ahead.
   if (k >= next_ && (!window_.fixed() || k >= until_ || helpers_.empty())) {
     next_ = std::max(next_, k + 1);
+    stop_renaming();
     return false;
   }
   Slot& slot = slots_[k % kRing];
   bool waited = k >= next_ || !slot.done;
   if (waited) {
+    stop_renaming();
     waiting_ = true;
-    done_.wait(lock, [&] { return next_ > k && slot.done; });
+    // A run that renames waits for the whole window: the renames of all
+    // those photos then follow one another with no read under way.
+    done_.wait(lock, [&] { return next_ > k && slot.done && (!run_renames_ || in_flight_ == 0); });
     waiting_ = false;
   }
   window_.read_ahead(slot.took, slot.in_flight, waited);
@@ -157,7 +173,7 @@ void ReadAhead::handled(std::size_t k, PhotoFile&& photo, ReadAheadWindow::Durat
   // one is woken for a batch of them, or takes them up with its next photo.
   if (!helpers_.empty() && photo.is_open()) {
     to_close_.push_back(std::move(photo));
-    if (idle_ > 0) work_.notify_one();
+    if (idle_ > 0 && to_close_.size() == kCloseBatch) work_.notify_one();
   }
   read_ahead_after(k + 1);
 }
@@ -176,6 +192,21 @@ void ReadAhead::read_ahead_after(std::size_t handled) {
   } else {
     work_.notify_all();
   }
+}
+
+void ReadAhead::before_rename() {
+  if (helpers_.empty()) return;  // helpers are started by this thread alone
+  std::unique_lock<std::mutex> lock(mutex_);
+  renaming_ = true;
+  run_renames_ = true;
+  looked_up_.wait(lock, [this] { return looking_up_ == 0; });
+}
+
+// The handling is about to wait, or to open a photo itself: lookups may go on.
+void ReadAhead::stop_renaming() {
+  if (!renaming_) return;
+  renaming_ = false;
+  if (next_ < until_) work_.notify_all();
 }
 
 void ReadAhead::renamed(const char* from, const char* to, const FileId& id) {
@@ -207,49 +238,40 @@ void ReadAhead::help() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_;
-    work_.wait(lock, [this] { return stopping_ || next_ < until_ || !to_close_.empty(); });
+    work_.wait(lock, [this] { return stopping_ || (next_ < until_ && !renaming_) || to_close_.size() >= kCloseBatch; });
     --idle_;
     // Closing first: the photos handled are closed side by side, also at the
     // end of the run, where the process would close them one by one.
-    if (!to_close_.empty()) {
+    while (!to_close_.empty()) {
       PhotoFile handled = std::move(to_close_.back());
       to_close_.pop_back();
       lock.unlock();
       handled = PhotoFile();
       lock.lock();
-      continue;
     }
     if (stopping_) return;
+    if (next_ >= until_ || renaming_) continue;
     std::size_t k = next_++;
     Slot& slot = slots_[k % kRing];
     PhotoFile earlier = std::move(slot.file);  // read ahead, and then not taken
     slot.done = false;
     slot.renames_seen = renames_.load(std::memory_order_acquire);
     slot.in_flight = ++in_flight_;
+    ++looking_up_;
     lock.unlock();
     earlier = PhotoFile();
-    read_into(slot, photos_[k]);
+    auto start = Clock::now();
+    PhotoFile file = open_regular_file(photos_[k]);
+    lock.lock();
+    if (--looking_up_ == 0 && renaming_) looked_up_.notify_one();
+    lock.unlock();
+    slot.loaded = file.is_open() ? first_block_size(file) : 0;
+    slot.ready = file.is_open() && file.read(slot.block.data(), slot.loaded) == slot.loaded;
+    slot.file = std::move(file);
+    slot.took = Clock::now() - start;
     lock.lock();
     --in_flight_;
     slot.done = true;
-    if (waiting_) done_.notify_one();
+    if (waiting_ && (!run_renames_ || in_flight_ == 0)) done_.notify_one();
   }
-}
-
-// Only a regular file is opened ahead: a FIFO or a device is opened by the
-// handling, at its turn. A file put in its place between the test and the
-// open is closed unread.
-void ReadAhead::read_into(Slot& slot, const char* path) {
-  auto start = Clock::now();
-  slot.ready = false;
-  if (is_regular_file(path)) {
-    PhotoFile file(true);
-    if (file.open(path) && file.regular()) {
-      std::size_t want = first_block_size(file);
-      slot.ready = file.read(slot.block.data(), want) == want;
-      slot.loaded = want;
-      slot.file = std::move(file);
-    }
-  }
-  slot.took = Clock::now() - start;
 }

@@ -4,7 +4,8 @@
 // Everything else (the parse, the date, the new name, the record and the
 // rename) stays with the one thread that handles the photos in argument
 // order, and what it prints and renames is what a run that opens each photo
-// only at its turn would print and rename.
+// only at its turn would print and rename. A run that renames reads and
+// renames in turns (see before_rename).
 #ifndef PHOTONYM_READ_AHEAD_H
 #define PHOTONYM_READ_AHEAD_H
 
@@ -87,6 +88,13 @@ class ReadAhead {
   // reading it took when it was not read ahead, else zero. While helpers run,
   // one of them closes the photo.
   void handled(std::size_t k, PhotoFile&& photo, ReadAheadWindow::Duration read_at_its_turn);
+  // A photo is about to be renamed. A lookup that reads the disk holds the
+  // directory's lock meanwhile, and a rename needs that lock alone; and a
+  // rename that reads the disk waits behind the reads queued there. So a run
+  // that renames goes in turns: the helpers read the whole window while the
+  // handling waits, then begin no lookup while it renames those photos, one
+  // after another, until it has to wait again.
+  void before_rename();
   // The photo `id` was renamed from `from` to `to`.
   void renamed(const char* from, const char* to, const FileId& id);
 
@@ -107,17 +115,20 @@ class ReadAhead {
   void read_ahead_after(std::size_t handled);
   void start_helpers();
   void help();
-  void read_into(Slot& slot, const char* path);
+  void stop_renaming();
 
   std::vector<char*> photos_;
   ReadAheadWindow window_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable work_, done_;
-  std::size_t next_ = 0;   // the next photo to read ahead
-  int in_flight_ = 0;      // photos being read ahead
-  std::size_t until_ = 0;  // photos before this may be read ahead
-  bool waiting_ = false;   // the handling waits for a photo
+  std::condition_variable work_, done_, looked_up_;
+  std::size_t next_ = 0;      // the next photo to read ahead
+  int in_flight_ = 0;         // photos being read ahead
+  std::size_t until_ = 0;     // photos before this may be read ahead
+  bool waiting_ = false;      // the handling waits for a photo
+  bool renaming_ = false;     // helpers begin no lookup meanwhile
+  bool run_renames_ = false;  // the handling waits for whole windows
+  int looking_up_ = 0;        // helpers opening a photo
   bool stopping_ = false;
   int idle_ = 0;             // helpers waiting for work
   bool no_threads_ = false;  // a thread could not be started
