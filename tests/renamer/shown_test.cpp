@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_case.h"
 #include "output.h"
 #include "sandbox.h"
 
@@ -101,28 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string kForged = "fake.jpg-> 1999-01-01_0000-999.jpg\nIMG_0009.jpg";
 const std::string kForgedShown = R"("fake.jpg-> 1999-01-01_0000-999.jpg\nIMG_0009.jpg")";
 
-struct LineCase {
-  const char* label;
-  std::map<std::string, std::string> files;  // made in the sandbox
-  std::vector<std::string> args;
-  std::string out;
-  std::vector<std::string> after;  // the files afterwards
-};
-
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.label; }
+using LineCase = photonymtest::FolderCase;
 
 class OneHonestLine : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(OneHonestLine, PerFile) {
-  const LineCase& c = GetParam();
-  Sandbox box;
-  for (const auto& [name, bytes] : c.files) box.write(name, bytes);
-  Outcome r = box.run(c.args);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(box.names(), c.after);
-}
+TEST_P(OneHonestLine, PerFile) { photonymtest::expectFolderRun(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OneHonestLine,
@@ -162,6 +146,6 @@ INSTANTIATE_TEST_SUITE_P(
                                R"(ERROR: file "d\n/2013-05-12_1422-001.jpg" already exists)"
                                "\n",
                                {"d\n/2013-05-12_1422-001.jpg", "d\n/IMG_0001.jpg"}}),
-    [](const auto& p) { return std::string(p.param.label); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "folder_case.h"
 #include "sandbox.h"
 
 namespace {
@@ -156,30 +157,12 @@ TEST(Windows, DateTextsThatWouldMakeAPath) {
 
 // Neither cmd.exe nor PowerShell expands a wildcard: the tool does, as a
 // POSIX shell would, before it reads the arguments.
-struct WildcardCase {
-  const char* name;
-  std::map<std::string, std::string> files;
-  std::vector<std::string> args;
-  std::string out;
-  std::vector<std::string> after;  // every name in the folder afterwards
-};
-
-void PrintTo(const WildcardCase& c, std::ostream* os) { *os << c.name; }
+// Every name in the folder afterwards is compared, directories too.
+using WildcardCase = photonymtest::FolderCase;
 
 class Wildcards : public ::testing::TestWithParam<WildcardCase> {};
 
-TEST_P(Wildcards, ExpandAsAPosixShellWould) {
-  const WildcardCase& c = GetParam();
-  Sandbox box;
-  for (const auto& [name, bytes] : c.files) box.write(name, bytes);
-  Outcome r = box.run(c.args);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  std::vector<std::string> after = c.after;
-  std::sort(after.begin(), after.end());
-  EXPECT_EQ(box.names(true), after);
-}
+TEST_P(Wildcards, ExpandAsAPosixShellWould) { photonymtest::expectFolderRun(GetParam(), true); }
 
 // What a Mac leaves beside IMG_0042.JPG on a card: ._IMG_0042.JPG, an AppleDouble file.
 const std::string kJunk = std::string("\x00\x05\x16\x07", 4) + " AppleDouble resource fork";
