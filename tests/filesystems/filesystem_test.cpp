@@ -382,7 +382,8 @@ TEST_P(OnFileSystem, ManyPhotosByFourRunsAtOnce) {
     std::size_t misreadBy = 0;
     for (const std::string& record : round.records) misreadBy += record.find(misread) != std::string::npos;
     if (!round.zerosWhileRenaming || misreadBy < round.records.size()) continue;
-    after.erase(trip.targets[name]);
+    // The foreign file at a taken target stays whatever the photo's fate.
+    if (trip.targets[name] != kTaken) after.erase(trip.targets[name]);
     after[name] = bytes;
   }
   {
