@@ -10,7 +10,7 @@
 #include <string>
 
 #include "exif.h"
-#include "exif_builder.h"
+#include "kit/exif_builder.h"
 
 #ifdef PHOTONYM_BENCH_LIBEXIF
 #include <libexif/exif-data.h>

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "exif_builder.h"
+#include "kit/exif_builder.h"
 
 namespace {
 

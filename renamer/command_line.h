@@ -1,6 +1,6 @@
 // The start-up of the process: the arguments and the standard streams, made
-// the same on every platform before main reads them (command_line_windows.cpp
-// on Windows; file_system_posix.cpp elsewhere, where there is little to do).
+// the same on every platform before main reads them (command_line_posix.cpp,
+// command_line_windows.cpp).
 #ifndef PHOTONYM_COMMAND_LINE_H
 #define PHOTONYM_COMMAND_LINE_H
 

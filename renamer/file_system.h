@@ -1,6 +1,7 @@
-// The file-system layer: the few calls whose form differs between POSIX and
-// Windows (file_system_posix.cpp, file_system_windows.cpp). The steps of the
-// tool (photonym.cpp) are written once, on top of these.
+// The file-system layer: the few things the tool asks of the system, in the
+// words of its job (open a photo, read its head, give it its new name, make it
+// readable by all), with one source file per platform behind them
+// (file_system_posix.cpp, file_system_windows.cpp).
 #ifndef PHOTONYM_FILE_SYSTEM_H
 #define PHOTONYM_FILE_SYSTEM_H
 
@@ -8,21 +9,31 @@
 #include <cstdint>
 #include <utility>
 
-// Identifies one file while it is open.
-struct FileId {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  unsigned mode = 0;  // permission bits; 0644 or 0444 on Windows (read-only)
-  bool known = false;
+// Which file an open photo is. Identities are only compared.
+class FileIdentity {
+ public:
+  // An identity that could not be told.
+  FileIdentity() = default;
+  FileIdentity(std::uint64_t volume, std::uint64_t file) : volume_(volume), file_(file), known_(true) {}
+
+  // Whether the two may be the same file: one that could not be told may be
+  // any file.
+  bool may_be(const FileIdentity& other) const {
+    return !known_ || !other.known_ || (volume_ == other.volume_ && file_ == other.file_);
+  }
+
+ private:
+  std::uint64_t volume_ = 0;
+  std::uint64_t file_ = 0;
+  bool known_ = false;
 };
 
 // A photo opened for reading. A photo that is to be renamed stays open until
-// it has been renamed and given its mode, so that both act on the very file
-// that was read (the mode is set through the open file; on Windows the rename
-// goes through it too).
+// it has its new name and its mode, so that both reach the very file that was
+// read.
 class PhotoFile {
  public:
-  // `for_rename`: the photo may be renamed and have its mode set later.
+  // `for_rename`: the photo may get a new name and be made readable later.
   explicit PhotoFile(bool for_rename = false) : for_rename_(for_rename) {}
   ~PhotoFile();
   PhotoFile(const PhotoFile&) = delete;
@@ -37,45 +48,63 @@ class PhotoFile {
     return *this;
   }
 
-  // Opens `path` for reading. A FIFO without a writer or a device that would
-  // make the open wait does not block it. False when it cannot be opened.
+  // Opens `path` for reading, without waiting for a FIFO's writer or a
+  // device. False, with errno set, when it cannot be opened.
   bool open(const char* path);
+  bool is_open() const { return native_ != -1; }
   // Whether the file is a regular file, whose size is known from the start.
   bool regular() const { return regular_; }
   // The file's size, or -1 when it cannot be told.
   long long size();
-  // Reads up to n bytes at the current position; fewer only at the end of
-  // the file or on an error.
+  // Reads up to n bytes at the current position; fewer at the end of the
+  // file, on an error, and from a file that is not a regular file once it
+  // has given nothing for kIdleLimitMs.
   std::size_t read(char* into, std::size_t n);
   // Reading is over: the file is closed unless it is to be renamed.
   void done_reading();
-  bool is_open() const { return handle_ != -1; }
 
   // Renames the photo, opened as `from`, to `to` in the same directory,
   // never replacing a file that is there. Returns 0, or -1 with errno set
   // (EEXIST when `to` is taken).
   int rename(const char* from, const char* to);
-  // Gives the renamed photo mode 0644 (on Windows: clears the read-only
-  // attribute), on that file alone; a failure is not reported.
-  void set_mode_0644();
+  // Makes the renamed photo readable by all: mode 0644 on POSIX (its owner
+  // may write it, everyone may read it), the read-only attribute cleared on
+  // Windows. Only the file that was read is changed, and only where it was
+  // named itself: a file reached through a symbolic link keeps its mode.
+  // Nothing is reported.
+  void make_readable_by_all();
 
-  const FileId& id() const { return id_; }
+  const FileIdentity& identity() const { return identity_; }
+
+  // A file that gives no byte for this long is taken to give none: a FIFO
+  // whose writer writes nothing, a terminal nobody types at.
+  static constexpr int kIdleLimitMs = 500;
 
  private:
   void close();
   void take(PhotoFile& other) {
     for_rename_ = other.for_rename_;
-    handle_ = std::exchange(other.handle_, -1);
+    native_ = std::exchange(other.native_, -1);
     regular_ = other.regular_;
     size_ = other.size_;
-    id_ = other.id_;
+    identity_ = other.identity_;
+    volume_ = other.volume_;
+    volume_known_ = other.volume_known_;
+    readable_by_all_ = other.readable_by_all_;
+    through_link_ = other.through_link_;
   }
 
   bool for_rename_;
-  std::intptr_t handle_ = -1;  // a file descriptor, or a HANDLE
+  std::intptr_t native_ = -1;  // the system's own reference to the open file
   bool regular_ = false;
   long long size_ = -1;
-  FileId id_;
+  FileIdentity identity_;
+  // The volume the file lies on, by which the system's answers are
+  // remembered for the rest of the run.
+  std::uint64_t volume_ = 0;
+  bool volume_known_ = false;
+  bool readable_by_all_ = false;  // as make_readable_by_all would leave it already
+  bool through_link_ = false;     // its name is a symbolic link to it
 };
 
 // Bytes that the platform reads as part of a path ('/' on POSIX; also '\',
@@ -90,14 +119,14 @@ bool name_exists(const char* name);
 // file that is opened ahead of its turn.
 bool is_regular_file(const char* path);
 
-// How many photos may be open ahead of their turn at once: bounded by the
-// process's limit of open files, so that the photo at its turn can always be
-// opened. 0 on Windows, which reads one photo at a time.
-int read_ahead_limit();
+// True when an open failed because the process, or the system, may open no
+// more files (errno EMFILE or ENFILE).
+bool out_of_files(int error);
 
-// Makes room in the process's table of descriptors for `count` open at once.
-// Called while the process has one thread: a table that grows while threads
-// run makes them all wait for the kernel to retire the old one.
-void make_room_for_descriptors(int count);
+// How many more files the process may hold open at once, counted up to
+// `wanted`, with room made for them in its table of open files. Called while
+// the process has one thread: a table that grows while threads run makes
+// them all wait for the system to retire the old one.
+int room_for_files(int wanted);
 
 #endif

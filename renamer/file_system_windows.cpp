@@ -43,6 +43,8 @@ int errno_for(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
     case ERROR_FILENAME_EXCED_RANGE:
       return ENAMETOOLONG;
     case ERROR_INVALID_NAME:
@@ -65,6 +67,13 @@ std::wstring full_path(const std::wstring& name) {
 
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity(info.dwVolumeSerialNumber,
+                      static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow);
+}
+
+constexpr DWORD kPollMs = 10;
+
 HANDLE open_for(const std::wstring& name, DWORD access) {
   // Others may go on reading, writing and renaming the file meanwhile; backup
   // semantics open a directory too, which then fails to read, as on POSIX.
@@ -74,14 +83,25 @@ HANDLE open_for(const std::wstring& name, DWORD access) {
 
 // True when `name` is the photo itself (its own name, or the same name in
 // other letter case): a rename to it would succeed without changing anything.
-bool names_the_photo(const std::wstring& name, const FileId& photo) {
+bool names_the_photo(const std::wstring& name, const FileIdentity& photo) {
   HANDLE h = open_for(name, 0);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
-  bool same = GetFileInformationByHandle(h, &info) && photo.known && info.dwVolumeSerialNumber == photo.device &&
-              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) == photo.inode;
+  bool same = GetFileInformationByHandle(h, &info) && identity_of(info).may_be(photo);
   CloseHandle(h);
   return same;
+}
+
+// Waits until the pipe `h` holds something to read, for at most the idle
+// limit: a pipe whose writer writes nothing does not make the run wait.
+bool pipe_gives_more_within_the_idle_limit(HANDLE h) {
+  for (DWORD waited = 0;; waited += kPollMs) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) return true;  // ReadFile tells why
+    if (available > 0) return true;
+    if (waited >= static_cast<DWORD>(PhotoFile::kIdleLimitMs)) return false;
+    Sleep(kPollMs);
+  }
 }
 
 }  // namespace
@@ -89,8 +109,8 @@ bool names_the_photo(const std::wstring& name, const FileId& photo) {
 PhotoFile::~PhotoFile() { close(); }
 
 void PhotoFile::close() {
-  if (handle_ != -1) CloseHandle(as_handle(handle_));
-  handle_ = -1;
+  if (native_ != -1) CloseHandle(as_handle(native_));
+  native_ = -1;
 }
 
 bool PhotoFile::open(const char* path) {
@@ -101,17 +121,25 @@ bool PhotoFile::open(const char* path) {
   // read-only attribute; a file that refuses them is still read.
   if (for_rename_) h = open_for(name, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES);
   if (h == INVALID_HANDLE_VALUE) h = open_for(name, GENERIC_READ);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  handle_ = reinterpret_cast<std::intptr_t>(h);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = errno_for(GetLastError());
+    return false;
+  }
+  native_ = reinterpret_cast<std::intptr_t>(h);
   BY_HANDLE_FILE_INFORMATION info{};
-  id_ = {};
+  identity_ = {};
+  volume_known_ = false;
   regular_ = false;
   size_ = -1;
+  readable_by_all_ = false;
+  through_link_ = false;
   if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)) {
     regular_ = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     size_ = static_cast<long long>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
-    id_ = {info.dwVolumeSerialNumber, static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
-           (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0644u, true};
+    identity_ = identity_of(info);
+    volume_ = info.dwVolumeSerialNumber;
+    volume_known_ = true;
+    readable_by_all_ = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
   }
   return true;
 }
@@ -119,11 +147,16 @@ bool PhotoFile::open(const char* path) {
 long long PhotoFile::size() { return regular_ ? size_ : -1; }
 
 std::size_t PhotoFile::read(char* into, std::size_t n) {
+  HANDLE h = as_handle(native_);
+  // A console gives only what is typed at it: it is never waited for.
+  DWORD mode = 0;
+  if (!regular_ && GetConsoleMode(h, &mode)) return 0;
   std::size_t got = 0;
   while (got < n) {
+    if (GetFileType(h) == FILE_TYPE_PIPE && !pipe_gives_more_within_the_idle_limit(h)) break;
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - got, 1u << 30));
     DWORD r = 0;
-    if (!ReadFile(as_handle(handle_), into + got, chunk, &r, nullptr) || r == 0) break;
+    if (!ReadFile(h, into + got, chunk, &r, nullptr) || r == 0) break;
     got += r;
   }
   return got;
@@ -135,12 +168,12 @@ void PhotoFile::done_reading() {
 }
 
 int PhotoFile::rename(const char*, const char* to) {
-  if (handle_ == -1) {
+  if (native_ == -1) {
     errno = EBADF;
     return -1;
   }
   std::wstring target = full_path(wide(to));
-  if (names_the_photo(target, id_)) {
+  if (volume_known_ && names_the_photo(target, identity_)) {
     errno = EEXIST;
     return -1;
   }
@@ -150,24 +183,29 @@ int PhotoFile::rename(const char*, const char* to) {
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, target.data(), info->FileNameLength);
-  if (SetFileInformationByHandle(as_handle(handle_), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return 0;
+  if (SetFileInformationByHandle(as_handle(native_), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return 0;
   errno = errno_for(GetLastError());
   return -1;
 }
 
 bool name_exists(const char* name) { return GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool is_regular_file(const char*) { return false; }
+bool is_regular_file(const char* path) {
+  DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
 
-int read_ahead_limit() { return 0; }
+bool out_of_files(int error) { return error == EMFILE || error == ENFILE; }
 
-void make_room_for_descriptors(int) {}
+// Windows sets no small limit on the handles a process holds.
+int room_for_files(int wanted) { return wanted > 0 ? wanted : 0; }
 
 // Windows' meaning of mode 0644 is a file that may be written: the read-only
 // attribute is cleared, through the handle of the photo, on it alone.
-void PhotoFile::set_mode_0644() {
-  if (handle_ == -1 || id_.mode == 0644) return;
-  HANDLE h = as_handle(handle_);
+void PhotoFile::make_readable_by_all() {
+  if (native_ == -1 || readable_by_all_) return;
+  HANDLE h = as_handle(native_);
   FILE_BASIC_INFO basic{};
   if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) return;
   basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = 0;  // 0: leave the times as they are

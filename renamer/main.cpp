@@ -1,17 +1,17 @@
 // photonym: renames JPEG files after the capture date in their Exif data.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
-#include "file_system.h"
+#include "ignored.h"
 #include "output.h"
+#include "photo_source.h"
 #include "photonym.h"
-#include "read_ahead.h"
+#include "rename_step.h"
 
 namespace {
 
@@ -71,33 +71,19 @@ int main(int argc, char** argv) {
   }
   if (optind >= argc) help();
 
-  std::vector<char*> photos;
-  for (int k = optind; k < argc; ++k)
-    if (ends_in_jpg(argv[k])) photos.push_back(argv[k]);
-  ReadAhead ahead(std::move(photos), ReadAheadWindow(read_ahead_limit(), kFixedWindow));
-
+  std::vector<const char*> files(argv + optind, argv + argc);
+  PhotoSource photos(files, ends_in_jpg, print_only == 0, buf, kFixedWindow);
   int counter = 0;
   std::string stamp;
-  char target[kNameBuffer];
-  for (std::size_t k = 0; optind < argc; ++optind) {
+  for (; optind < argc; ++optind) {
     char* path = argv[optind];
     if (!ends_in_jpg(path)) {
-      print_line("IGNORE: not .jpg, %s\n", Shown(path).c_str());
+      print_ignored(Ignored::kNotJpg, path);
       continue;
     }
-    PhotoFile photo(print_only == 0);
-    std::size_t loaded = 0;
-    bool early = ahead.take(k, photo, buf, loaded);
-    auto start = std::chrono::steady_clock::now();
-    int dated = get_photonym(path, stamp, &photo, loaded);
-    // How long a read at its turn took tells the read-ahead what the storage is like.
-    ReadAheadWindow::Duration read_at_its_turn{0};
-    if (!early) read_at_its_turn = std::chrono::steady_clock::now() - start;
-    if (dated != 0 && print_only == 0) ahead.before_rename();
-    if (dated != 0 && rename_to_target(path, stamp, print_only, counter, photo, target)) {
-      ahead.renamed(path, target, photo.id());
-    }
-    ahead.handled(k++, std::move(photo), read_at_its_turn);
+    Photo photo = photos.open(path);
+    if (get_photonym(path, stamp, photo) == 0) continue;
+    rename_to_target(path, stamp, print_only, counter, photo);
   }
 
   delete[] buf;

@@ -1,7 +1,7 @@
-// The POSIX rename and mode steps behind PhotoFile, with their system calls
-// gathered in tables, so that tests can force each branch and change the
-// file system at the exact instant between two calls. Internal to the
-// renamer and its tests.
+// The POSIX rename and mode steps behind PhotoFile (posix_rename.cpp), with
+// their system calls gathered in tables, so that tests can force each branch
+// and change the file system at the exact instant between two calls. Internal
+// to the renamer and its tests.
 #ifndef PHOTONYM_POSIX_RENAME_H
 #define PHOTONYM_POSIX_RENAME_H
 

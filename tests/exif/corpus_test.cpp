@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "exif.h"
-#include "exif_builder.h"
+#include "kit/exif_builder.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "exif.h"
-#include "exif_builder.h"
-#include "parse_data.h"
-#include "record_compare.h"
-#include "test_names.h"
+#include "kit/exif_builder.h"
+#include "support/parse_data.h"
+#include "kit/record_compare.h"
+#include "support/test_names.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "exif.h"
-#include "exif_builder.h"
-#include "test_names.h"
+#include "kit/exif_builder.h"
+#include "support/test_names.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "exif_builder.h"
-#include "harness.h"
+#include "kit/exif_builder.h"
+#include "kit/harness.h"
 
 namespace {
 

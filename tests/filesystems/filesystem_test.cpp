@@ -24,8 +24,9 @@
 #include <vector>
 
 #include "mounts.h"
-#include "sandbox.h"
-#include "stress_round.h"
+#include "support/folder_case.h"
+#include "support/sandbox.h"
+#include "support/stress_round.h"
 
 namespace {
 
@@ -173,30 +174,19 @@ std::vector<std::string> kindNames(bool withSymlinksOnly = false) {
 
 const std::string kOther = photo(date("2014:07:19 18:03:12"), "", "", false);
 
-struct TableCase {
-  const char* name;
-  std::map<std::string, std::string> before;
-  std::vector<std::string> args;
-  std::string out;
-  std::map<std::string, std::string> after;
-};
+using photonymtest::FolderCase;
 
-void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
-
-class RenameTable : public MountedTest, public ::testing::WithParamInterface<std::tuple<std::string, TableCase>> {
+class RenameTable : public MountedTest, public ::testing::WithParamInterface<std::tuple<std::string, FolderCase>> {
  protected:
   void SetUp() override { mountOrSkip(std::get<0>(GetParam())); }
 };
 
+// Nothing but the new names, and no file of photonym's own left behind,
+// through the mount and in the store beneath it.
 TEST_P(RenameTable, RenamesAsOnAnyDisk) {
-  const TableCase& c = std::get<1>(GetParam());
+  const FolderCase& c = std::get<1>(GetParam());
   Sandbox box(fs_->mountPoint());
-  for (const auto& [name, bytes] : c.before) box.write(name, bytes);
-  Outcome r = box.run(c.args);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(box.listing(), c.after) << "nothing but the new names, and no file of photonym's own left behind";
+  photonymtest::expectFolderRun(c, box);
   expectStored(box, c.after);
 }
 
@@ -205,36 +195,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::ValuesIn(kindNames()),
         ::testing::Values(
-            TableCase{"SuffixAndCounter",
-                      {{"IMG_0042.JPG", kPhoto}, {"DSC.jpg", kOther}, {"holiday.jpg", kPhoto}, {"notes.jpg", "text"}},
-                      {"IMG_0042.JPG", "DSC.jpg", "notes.jpg", "holiday.jpg"},
-                      "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\nDSC.jpg-> 2014-07-19_1803-001.jpg\n"
-                      "IGNORE: data is not a jpg file, notes.jpg\nholiday.jpg-> 2013-05-12_1422-002.jpg\n",
-                      {{"2013-05-12_1422-042.jpg", kPhoto},
-                       {"2014-07-19_1803-001.jpg", kOther},
-                       {"2013-05-12_1422-002.jpg", kPhoto},
-                       {"notes.jpg", "text"}}},
-            TableCase{"InItsDirectory",
-                      {{"photos/DSC.JPG", kPhoto}},
-                      {"photos/DSC.JPG"},
-                      "photos/DSC.JPG-> photos/2013-05-12_1422-001.jpg\n",
-                      {{"photos/", ""}, {"photos/2013-05-12_1422-001.jpg", kPhoto}}},
-            TableCase{"ExistingTargetIsKept",
-                      {{"IMG_0001.jpg", kPhoto}, {"2013-05-12_1422-001.jpg", "somebody else's"}},
-                      {"IMG_0001.jpg"},
-                      "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\nERROR: file 2013-05-12_1422-001.jpg already exists\n",
-                      {{"IMG_0001.jpg", kPhoto}, {"2013-05-12_1422-001.jpg", "somebody else's"}}},
-            TableCase{"SameTargetTwice",
-                      {{"a/IMG_0001.jpg", kPhoto}, {"a/DSC_0001.jpg", kOther}},
-                      {"a/IMG_0001.jpg", "a/DSC_0001.jpg"},
-                      "a/IMG_0001.jpg-> a/2013-05-12_1422-001.jpg\na/DSC_0001.jpg-> a/2014-07-19_1803-001.jpg\n",
-                      {{"a/", ""}, {"a/2013-05-12_1422-001.jpg", kPhoto}, {"a/2014-07-19_1803-001.jpg", kOther}}},
-            TableCase{"CollidingTargets",
-                      {{"x/IMG_0001.jpg", kPhoto}, {"x/DSC_0001.jpg", kPhoto}},
-                      {"x/IMG_0001.jpg", "x/DSC_0001.jpg"},
-                      "x/IMG_0001.jpg-> x/2013-05-12_1422-001.jpg\nx/DSC_0001.jpg-> x/2013-05-12_1422-001.jpg\n"
-                      "ERROR: file x/2013-05-12_1422-001.jpg already exists\n",
-                      {{"x/", ""}, {"x/2013-05-12_1422-001.jpg", kPhoto}, {"x/DSC_0001.jpg", kPhoto}}})),
+            FolderCase{"SuffixAndCounter",
+                       {{"IMG_0042.JPG", kPhoto}, {"DSC.jpg", kOther}, {"holiday.jpg", kPhoto}, {"notes.jpg", "text"}},
+                       {"IMG_0042.JPG", "DSC.jpg", "notes.jpg", "holiday.jpg"},
+                       "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\nDSC.jpg-> 2014-07-19_1803-001.jpg\n"
+                       "IGNORE: data is not a jpg file, notes.jpg\nholiday.jpg-> 2013-05-12_1422-002.jpg\n",
+                       {{"2013-05-12_1422-042.jpg", kPhoto},
+                        {"2014-07-19_1803-001.jpg", kOther},
+                        {"2013-05-12_1422-002.jpg", kPhoto},
+                        {"notes.jpg", "text"}}},
+            FolderCase{"InItsDirectory",
+                       {{"photos/DSC.JPG", kPhoto}},
+                       {"photos/DSC.JPG"},
+                       "photos/DSC.JPG-> photos/2013-05-12_1422-001.jpg\n",
+                       {{"photos/", ""}, {"photos/2013-05-12_1422-001.jpg", kPhoto}}},
+            FolderCase{"ExistingTargetIsKept",
+                       {{"IMG_0001.jpg", kPhoto}, {"2013-05-12_1422-001.jpg", "somebody else's"}},
+                       {"IMG_0001.jpg"},
+                       "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\nERROR: file 2013-05-12_1422-001.jpg already exists\n",
+                       {{"IMG_0001.jpg", kPhoto}, {"2013-05-12_1422-001.jpg", "somebody else's"}}},
+            FolderCase{"SameTargetTwice",
+                       {{"a/IMG_0001.jpg", kPhoto}, {"a/DSC_0001.jpg", kOther}},
+                       {"a/IMG_0001.jpg", "a/DSC_0001.jpg"},
+                       "a/IMG_0001.jpg-> a/2013-05-12_1422-001.jpg\na/DSC_0001.jpg-> a/2014-07-19_1803-001.jpg\n",
+                       {{"a/", ""}, {"a/2013-05-12_1422-001.jpg", kPhoto}, {"a/2014-07-19_1803-001.jpg", kOther}}},
+            FolderCase{"CollidingTargets",
+                       {{"x/IMG_0001.jpg", kPhoto}, {"x/DSC_0001.jpg", kPhoto}},
+                       {"x/IMG_0001.jpg", "x/DSC_0001.jpg"},
+                       "x/IMG_0001.jpg-> x/2013-05-12_1422-001.jpg\nx/DSC_0001.jpg-> x/2013-05-12_1422-001.jpg\n"
+                       "ERROR: file x/2013-05-12_1422-001.jpg already exists\n",
+                       {{"x/", ""}, {"x/2013-05-12_1422-001.jpg", kPhoto}, {"x/DSC_0001.jpg", kPhoto}}})),
     [](const auto& p) { return std::get<0>(p.param) + "_" + std::get<1>(p.param).name; });
 
 TEST_P(OnFileSystem, SecondRunChangesNothing) {

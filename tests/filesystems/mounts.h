@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "sandbox.h"
+#include "support/sandbox.h"
 
 extern char** environ;
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "exif_builder.h"
-#include "sandbox.h"
-#include "test_names.h"
+#include "kit/exif_builder.h"
+#include "support/folder_case.h"
+#include "support/sandbox.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -119,91 +120,80 @@ std::string corruptGps() {
   return exiftest::jpeg(data);
 }
 
-struct MessageCase {
-  const char* name;
-  std::string bytes;
-  std::string out;  // with %s for the file name
-};
+using photonymtest::FolderCase;
 
-void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
-
-class Messages : public ::testing::TestWithParam<MessageCase> {};
-
-TEST_P(Messages, OneLinePerIgnoredFile) {
-  const MessageCase& c = GetParam();
-  Sandbox box;
-  box.write("f.jpg", c.bytes);
-  Outcome r = box.run({"f.jpg"});
-  std::string want = c.out;
-  if (std::size_t at = want.find("%s"); at != std::string::npos) want.replace(at, 2, "f.jpg");
-  EXPECT_EQ(r.out, want);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  if (want.find("IGNORE") == 0) {
-    EXPECT_EQ(box.listing().count("f.jpg"), 1u);
-  }
+// A run over the one file f.jpg, holding `bytes`: its one line, with %s for the
+// file's name, and the file under its old name after an IGNORE line, else
+// under the new name that the line gives.
+FolderCase oneFile(const char* name, const std::string& bytes, std::string out) {
+  if (std::size_t at = out.find("%s"); at != std::string::npos) out.replace(at, 2, "f.jpg");
+  std::string after = "f.jpg";
+  if (out.rfind("f.jpg-> ", 0) == 0) after = out.substr(8, out.size() - 9);
+  return FolderCase{name, {{"f.jpg", bytes}}, {"f.jpg"}, out, {{after, bytes}}};
 }
+
+class Messages : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(Messages, OneLinePerIgnoredFile) { photonymtest::expectFolderRun(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Messages,
     ::testing::Values(
-        MessageCase{"Empty", "", "IGNORE: no exif information found, %s\n"},
-        MessageCase{"ThreeBytes", "\xFF\xD8\xFF", "IGNORE: no exif information found, %s\n"},
-        MessageCase{"NotAJpeg", "GIF89a and more", "IGNORE: data is not a jpg file, %s\n"},
-        MessageCase{"NoApp1", "\xFF\xD8\xFF\xD9 nothing", "IGNORE: no exif information found, %s\n"},
-        MessageCase{"ByteOrder", exiftest::jpeg(std::string("Exif\0\0IM\0*\0\0\0\x08\0\0", 16)),
-                    "IGNORE: unknown byte alignment, %s\n"},
-        MessageCase{"Corrupt", exiftest::jpeg(std::string("Exif\0\0MM\0*\0\0\0\xFF\0\0", 16)),
-                    "IGNORE: exif data corrupted, %s\n"},
-        MessageCase{"CorruptGpsDespiteADate", corruptGps(), "IGNORE: exif data corrupted, %s\n"},
-        MessageCase{"NoDate", photo(""), "IGNORE: no date information for %s\n"},
-        MessageCase{"OnlyShortDates", photo("2013:05:12 14:2", "2013:05:12", date("2013:05:12")),
-                    "IGNORE: no date information for %s\n"},
-        MessageCase{"BlankDate", photo(date("    :  :     :  :  "), "", date("2013:05:12 14:22:33")),
-                    "IGNORE: unsupported exif date format     :  :     :  :  , %s\n"},
-        MessageCase{"ZeroDate", photo(date("0000:00:00 00:00:00"), "", date("2013:05:12 14:22:33")),
-                    "IGNORE: unsupported exif date format 0000:00:00 00:00:00, %s\n"},
-        MessageCase{"TwentySecondCentury", photo(date("2113:05:12 14:22:33")),
-                    "IGNORE: unsupported exif date format 2113:05:12 14:22:33, %s\n"},
-        MessageCase{"Slashes", photo(date("2013/05/12 14:22:33")),
-                    "IGNORE: unsupported exif date format 2013/05/12 14:22:33, %s\n"},
-        MessageCase{"IsoStyle", photo("", "", date("2004-07-13T21:23:44Z")),
-                    "IGNORE: unsupported exif date format 2004-07-13T21:23:44Z, %s\n"},
+        oneFile("Empty", "", "IGNORE: no exif information found, %s\n"),
+        oneFile("ThreeBytes", "\xFF\xD8\xFF", "IGNORE: no exif information found, %s\n"),
+        oneFile("NotAJpeg", "GIF89a and more", "IGNORE: data is not a jpg file, %s\n"),
+        oneFile("NoApp1", "\xFF\xD8\xFF\xD9 nothing", "IGNORE: no exif information found, %s\n"),
+        oneFile("ByteOrder", exiftest::jpeg(std::string("Exif\0\0IM\0*\0\0\0\x08\0\0", 16)),
+                "IGNORE: unknown byte alignment, %s\n"),
+        oneFile("Corrupt", exiftest::jpeg(std::string("Exif\0\0MM\0*\0\0\0\xFF\0\0", 16)),
+                "IGNORE: exif data corrupted, %s\n"),
+        oneFile("CorruptGpsDespiteADate", corruptGps(), "IGNORE: exif data corrupted, %s\n"),
+        oneFile("NoDate", photo(""), "IGNORE: no date information for %s\n"),
+        oneFile("OnlyShortDates", photo("2013:05:12 14:2", "2013:05:12", date("2013:05:12")),
+                "IGNORE: no date information for %s\n"),
+        oneFile("BlankDate", photo(date("    :  :     :  :  "), "", date("2013:05:12 14:22:33")),
+                "IGNORE: unsupported exif date format     :  :     :  :  , %s\n"),
+        oneFile("ZeroDate", photo(date("0000:00:00 00:00:00"), "", date("2013:05:12 14:22:33")),
+                "IGNORE: unsupported exif date format 0000:00:00 00:00:00, %s\n"),
+        oneFile("TwentySecondCentury", photo(date("2113:05:12 14:22:33")),
+                "IGNORE: unsupported exif date format 2113:05:12 14:22:33, %s\n"),
+        oneFile("Slashes", photo(date("2013/05/12 14:22:33")),
+                "IGNORE: unsupported exif date format 2013/05/12 14:22:33, %s\n"),
+        oneFile("IsoStyle", photo("", "", date("2004-07-13T21:23:44Z")),
+                "IGNORE: unsupported exif date format 2004-07-13T21:23:44Z, %s\n"),
         // The stamp becomes part of the name: a '/' in it would move the file elsewhere.
-        MessageCase{"SlashInADigitPosition", photo(date("2013:05:12 1/:22:33")),
-                    "IGNORE: unsupported exif date format 2013:05:12 1/:22:33, %s\n"},
-        MessageCase{"DotsAndSlashes", photo(date("20/.:./:/. /.:./")),
-                    "IGNORE: unsupported exif date format 20/.:./:/. /.:./, %s\n"},
+        oneFile("SlashInADigitPosition", photo(date("2013:05:12 1/:22:33")),
+                "IGNORE: unsupported exif date format 2013:05:12 1/:22:33, %s\n"),
+        oneFile("DotsAndSlashes", photo(date("20/.:./:/. /.:./")),
+                "IGNORE: unsupported exif date format 20/.:./:/. /.:./, %s\n"),
         // No control byte comes into a name: a NUL would cut it short.
-        MessageCase{"NulInTheMinutes", photo(std::string("2013:05:12 14:2\0:33\0", 20)),
-                    "IGNORE: unsupported exif date format 2013:05:12 14:2, %s\n"},
-        MessageCase{"NulInTheYear", photo(std::string("20\0003:05:12 14:22:33\0", 20)),
-                    "IGNORE: unsupported exif date format 20, %s\n"},
-        MessageCase{"NewlineInTheMinutes", photo(date("2013:05:12 14:2\n:33")),
-                    R"(IGNORE: unsupported exif date format "2013:05:12 14:2\n:33", %s)"
-                    "\n"},
-        MessageCase{"EscapeInTheDay", photo(date("2013:05:1\x1b 14:22:33")),
-                    R"(IGNORE: unsupported exif date format "2013:05:1\033 14:22:33", %s)"
-                    "\n"},
-        MessageCase{"DelInTheHour", photo(date("2013:05:12 1\x7f:22:33")),
-                    R"(IGNORE: unsupported exif date format "2013:05:12 1\177:22:33", %s)"
-                    "\n"},
+        oneFile("NulInTheMinutes", photo(std::string("2013:05:12 14:2\0:33\0", 20)),
+                "IGNORE: unsupported exif date format 2013:05:12 14:2, %s\n"),
+        oneFile("NulInTheYear", photo(std::string("20\0003:05:12 14:22:33\0", 20)),
+                "IGNORE: unsupported exif date format 20, %s\n"),
+        oneFile("NewlineInTheMinutes", photo(date("2013:05:12 14:2\n:33")),
+                R"(IGNORE: unsupported exif date format "2013:05:12 14:2\n:33", %s)"
+                "\n"),
+        oneFile("EscapeInTheDay", photo(date("2013:05:1\x1b 14:22:33")),
+                R"(IGNORE: unsupported exif date format "2013:05:1\033 14:22:33", %s)"
+                "\n"),
+        oneFile("DelInTheHour", photo(date("2013:05:12 1\x7f:22:33")),
+                R"(IGNORE: unsupported exif date format "2013:05:12 1\177:22:33", %s)"
+                "\n"),
         // Past the 16 bytes that make the stamp, and above 0x7F, any byte passes.
-        MessageCase{"ControlByteInTheSeconds", photo(date("2013:05:12 14:22:\n3")),
-                    "f.jpg-> 2013-05-12_1422-001.jpg\n"},
-        MessageCase{"HighBytesPass", photo(date("20\xc3\xa9:05:12 14:22:33")),
-                    "f.jpg-> 20\xc3\xa9-05-12_1422-001.jpg\n"},
+        oneFile("ControlByteInTheSeconds", photo(date("2013:05:12 14:22:\n3")), "f.jpg-> 2013-05-12_1422-001.jpg\n"),
+        oneFile("HighBytesPass", photo(date("20\xc3\xa9:05:12 14:22:33")), "f.jpg-> 20\xc3\xa9-05-12_1422-001.jpg\n"),
         // The message prints the chosen text up to its first NUL.
-        MessageCase{"NulInsideABadDate", photo(std::string("2013-05\0:12 14:22:33\0", 21)),
-                    "IGNORE: unsupported exif date format 2013-05, %s\n"},
-        MessageCase{"ShortOriginalFallsBackToModified", photo("2013:05:12 14:2", "", date("2011:10:08 16:45:00")),
-                    "f.jpg-> 2011-10-08_1645-001.jpg\n"},
-        MessageCase{"DigitizedBeforeModified", photo("", date("2012:01:02 03:04:05"), date("2011:10:08 16:45:00")),
-                    "f.jpg-> 2012-01-02_0304-001.jpg\n"},
-        MessageCase{"SixteenCharacters", photo("2011:10:08 16:45"), "f.jpg-> 2011-10-08_1645-001.jpg\n"},
-        MessageCase{"LastCenturyBigEndian", photo(date("1999:12:31 23:59:59"), "", "", false),
-                    "f.jpg-> 1999-12-31_2359-001.jpg\n"},
-        MessageCase{"LettersPass", photo(date("20ab:cd:ef gh:ij:kl")), "f.jpg-> 20ab-cd-ef_ghij-001.jpg\n"}),
+        oneFile("NulInsideABadDate", photo(std::string("2013-05\0:12 14:22:33\0", 21)),
+                "IGNORE: unsupported exif date format 2013-05, %s\n"),
+        oneFile("ShortOriginalFallsBackToModified", photo("2013:05:12 14:2", "", date("2011:10:08 16:45:00")),
+                "f.jpg-> 2011-10-08_1645-001.jpg\n"),
+        oneFile("DigitizedBeforeModified", photo("", date("2012:01:02 03:04:05"), date("2011:10:08 16:45:00")),
+                "f.jpg-> 2012-01-02_0304-001.jpg\n"),
+        oneFile("SixteenCharacters", photo("2011:10:08 16:45"), "f.jpg-> 2011-10-08_1645-001.jpg\n"),
+        oneFile("LastCenturyBigEndian", photo(date("1999:12:31 23:59:59"), "", "", false),
+                "f.jpg-> 1999-12-31_2359-001.jpg\n"),
+        oneFile("LettersPass", photo(date("20ab:cd:ef gh:ij:kl")), "f.jpg-> 20ab-cd-ef_ghij-001.jpg\n")),
     exiftest::CaseName());
 
 TEST(Messages, FileThatCannotBeOpenedOrRead) {
@@ -229,81 +219,80 @@ TEST(Messages, ExifPastTheReadLimitIsNotFound) {
   EXPECT_EQ(r.out, "IGNORE: no exif information found, late.jpg\nearly.jpg : 2013-05-12_1422-001.jpg\n");
 }
 
-struct NameCase {
-  const char* name;
-  std::vector<std::string> files;  // made in the sandbox, given in this order
-  std::string out;
-  std::vector<std::string> after;  // the files afterwards
-};
+class Names : public ::testing::TestWithParam<FolderCase> {};
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+TEST_P(Names, SuffixAndPrefixRules) { photonymtest::expectFolderRun(GetParam()); }
 
-class Names : public ::testing::TestWithParam<NameCase> {};
-
-TEST_P(Names, SuffixAndPrefixRules) {
-  const NameCase& c = GetParam();
-  Sandbox box;
-  for (const std::string& f : c.files) box.write(f, kPhoto);
-  Outcome r = box.run(c.files);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(box.names(), c.after);
-}
-
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, Names,
-    ::testing::Values(NameCase{"DigitsKeptCounterUntouched",
-                               {"IMG_0042.jpg", "DSC.jpg"},
-                               "IMG_0042.jpg-> 2013-05-12_1422-042.jpg\nDSC.jpg-> 2013-05-12_1422-001.jpg\n",
-                               {"2013-05-12_1422-001.jpg", "2013-05-12_1422-042.jpg"}},
-                      NameCase{"ThreeCharactersBeforeTheDotAreNotEnough",
-                               {"123.jpg", "0123.jpg"},
-                               "123.jpg-> 2013-05-12_1422-001.jpg\n0123.jpg-> 2013-05-12_1422-123.jpg\n",
-                               {"2013-05-12_1422-001.jpg", "2013-05-12_1422-123.jpg"}},
-                      NameCase{"LetterAmongTheDigits",
-                               {"IMG_1a2.jpg"},
-                               "IMG_1a2.jpg-> 2013-05-12_1422-001.jpg\n",
-                               {"2013-05-12_1422-001.jpg"}},
-                      NameCase{"Utf8BytesAreNotDigits",
-                               {"caf\xC3\xA9\xC3\xA9.jpg"},
-                               "caf\xC3\xA9\xC3\xA9.jpg-> 2013-05-12_1422-001.jpg\n",
-                               {"2013-05-12_1422-001.jpg"}},
-                      NameCase{"DirectoryKeptEndingLowered",
-                               {"photos/DSC.JPG"},
-                               "photos/DSC.JPG-> photos/2013-05-12_1422-001.jpg\n",
-                               {"photos/2013-05-12_1422-001.jpg"}},
-                      NameCase{"OneCounterAcrossDirectories",
-                               {"x/a.jpg", "y/b.jpg", "z/c.jpg"},
-                               "x/a.jpg-> x/2013-05-12_1422-001.jpg\ny/b.jpg-> y/2013-05-12_1422-002.jpg\n"
-                               "z/c.jpg-> z/2013-05-12_1422-003.jpg\n",
-                               {"x/2013-05-12_1422-001.jpg", "y/2013-05-12_1422-002.jpg", "z/2013-05-12_1422-003.jpg"}},
-                      NameCase{
-                          "SameTargetTwice",
-                          {"a/IMG_0001.jpg", "a/DSC_0001.jpg"},
-                          "a/IMG_0001.jpg-> a/2013-05-12_1422-001.jpg\na/DSC_0001.jpg-> a/2013-05-12_1422-001.jpg\n"
-                          "ERROR: file a/2013-05-12_1422-001.jpg already exists\n",
-                          {"a/2013-05-12_1422-001.jpg", "a/DSC_0001.jpg"}},
-                      NameCase{"AlreadyNamed",
-                               {"2013-05-12_1422-001.jpg"},
-                               "2013-05-12_1422-001.jpg-> 2013-05-12_1422-001.jpg\n"
-                               "ERROR: file 2013-05-12_1422-001.jpg already exists\n",
-                               {"2013-05-12_1422-001.jpg"}}),
+    ::testing::Values(
+        FolderCase{"DigitsKeptCounterUntouched",
+                   {{"IMG_0042.jpg", kPhoto}, {"DSC.jpg", kPhoto}},
+                   {"IMG_0042.jpg", "DSC.jpg"},
+                   "IMG_0042.jpg-> 2013-05-12_1422-042.jpg\nDSC.jpg-> 2013-05-12_1422-001.jpg\n",
+                   {{"2013-05-12_1422-001.jpg", kPhoto}, {"2013-05-12_1422-042.jpg", kPhoto}}},
+        FolderCase{"ThreeCharactersBeforeTheDotAreNotEnough",
+                   {{"123.jpg", kPhoto}, {"0123.jpg", kPhoto}},
+                   {"123.jpg", "0123.jpg"},
+                   "123.jpg-> 2013-05-12_1422-001.jpg\n0123.jpg-> 2013-05-12_1422-123.jpg\n",
+                   {{"2013-05-12_1422-001.jpg", kPhoto}, {"2013-05-12_1422-123.jpg", kPhoto}}},
+        FolderCase{"LetterAmongTheDigits",
+                   {{"IMG_1a2.jpg", kPhoto}},
+                   {"IMG_1a2.jpg"},
+                   "IMG_1a2.jpg-> 2013-05-12_1422-001.jpg\n",
+                   {{"2013-05-12_1422-001.jpg", kPhoto}}},
+        FolderCase{"Utf8BytesAreNotDigits",
+                   {{"caf\xC3\xA9\xC3\xA9.jpg", kPhoto}},
+                   {"caf\xC3\xA9\xC3\xA9.jpg"},
+                   "caf\xC3\xA9\xC3\xA9.jpg-> 2013-05-12_1422-001.jpg\n",
+                   {{"2013-05-12_1422-001.jpg", kPhoto}}},
+        FolderCase{"DirectoryKeptEndingLowered",
+                   {{"photos/DSC.JPG", kPhoto}},
+                   {"photos/DSC.JPG"},
+                   "photos/DSC.JPG-> photos/2013-05-12_1422-001.jpg\n",
+                   {{"photos/", ""}, {"photos/2013-05-12_1422-001.jpg", kPhoto}}},
+        FolderCase{"OneCounterAcrossDirectories",
+                   {{"x/a.jpg", kPhoto}, {"y/b.jpg", kPhoto}, {"z/c.jpg", kPhoto}},
+                   {"x/a.jpg", "y/b.jpg", "z/c.jpg"},
+                   "x/a.jpg-> x/2013-05-12_1422-001.jpg\ny/b.jpg-> y/2013-05-12_1422-002.jpg\n"
+                   "z/c.jpg-> z/2013-05-12_1422-003.jpg\n",
+                   {{"x/", ""}, {"x/2013-05-12_1422-001.jpg", kPhoto},
+                    {"y/", ""}, {"y/2013-05-12_1422-002.jpg", kPhoto},
+                    {"z/", ""}, {"z/2013-05-12_1422-003.jpg", kPhoto}}},
+        FolderCase{"SameTargetTwice",
+                   {{"a/IMG_0001.jpg", kPhoto}, {"a/DSC_0001.jpg", kPhoto}},
+                   {"a/IMG_0001.jpg", "a/DSC_0001.jpg"},
+                   "a/IMG_0001.jpg-> a/2013-05-12_1422-001.jpg\na/DSC_0001.jpg-> a/2013-05-12_1422-001.jpg\n"
+                   "ERROR: file a/2013-05-12_1422-001.jpg already exists\n",
+                   {{"a/", ""}, {"a/2013-05-12_1422-001.jpg", kPhoto}, {"a/DSC_0001.jpg", kPhoto}}},
+        FolderCase{"AlreadyNamed",
+                   {{"2013-05-12_1422-001.jpg", kPhoto}},
+                   {"2013-05-12_1422-001.jpg"},
+                   "2013-05-12_1422-001.jpg-> 2013-05-12_1422-001.jpg\n"
+                   "ERROR: file 2013-05-12_1422-001.jpg already exists\n",
+                   {{"2013-05-12_1422-001.jpg", kPhoto}}}),
     exiftest::CaseName());
 
 // Without a '/', a backslash ends the directory prefix; on Windows it is a
 // separator of the file system as well (windows_test.cpp).
 #ifndef PHOTONYM_TOOL_ON_WINDOWS
-INSTANTIATE_TEST_SUITE_P(Backslash, Names,
-                         ::testing::Values(NameCase{"BackslashWithoutSlash",
-                                                    {"a\\b.jpg"},
-                                                    "a\\b.jpg-> a\\2013-05-12_1422-001.jpg\n",
-                                                    {"a\\2013-05-12_1422-001.jpg"}},
-                                           NameCase{"SlashDecidesOverBackslash",
-                                                    {"d/e\\f.jpg"},
-                                                    "d/e\\f.jpg-> d/2013-05-12_1422-001.jpg\n",
-                                                    {"d/2013-05-12_1422-001.jpg"}}),
-                         exiftest::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Backslash, Names,
+    ::testing::Values(
+        FolderCase{"BackslashWithoutSlash",
+                   {{"a\\b.jpg", kPhoto}},
+                   {"a\\b.jpg"},
+                   "a\\b.jpg-> a\\2013-05-12_1422-001.jpg\n",
+                   {{"a\\2013-05-12_1422-001.jpg", kPhoto}}},
+        FolderCase{"SlashDecidesOverBackslash",
+                   {{"d/e\\f.jpg", kPhoto}},
+                   {"d/e\\f.jpg"},
+                   "d/e\\f.jpg-> d/2013-05-12_1422-001.jpg\n",
+                   {{"d/", ""}, {"d/2013-05-12_1422-001.jpg", kPhoto}}}),
+    exiftest::CaseName());
 #endif
+// clang-format on
 
 TEST(Names, AbsolutePathKeepsItsDirectory) {
   Sandbox box;

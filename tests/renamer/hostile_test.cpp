@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "exif_builder.h"
+#include "kit/exif_builder.h"
 #include "photonym.h"
-#include "sandbox.h"
-#include "test_names.h"
+#include "rename_step.h"
+#include "support/sandbox.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -134,14 +135,14 @@ TEST(Hostile, FileThatVanishesBeforeTheRename) {
   box.write("IMG_0001.jpg", kPhoto);
   std::string path = (box.dir() / "IMG_0001.jpg").string();
   std::string stamp;
-  PhotoFile photo(true);
+  PhotoSource source({path.c_str()}, ends_in_jpg, true, buf);
+  Photo photo = source.open(path.c_str());
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  int got = get_photonym(path.data(), stamp, &photo);
+  int got = get_photonym(path.data(), stamp, photo);
   fs::remove(path);
   int counter = 0;
-  char target[kNameBuffer];
-  EXPECT_FALSE(rename_to_target(path.c_str(), stamp, 0, counter, photo, target));
+  EXPECT_FALSE(rename_to_target(path.c_str(), stamp, 0, counter, photo));
   std::fflush(stdout);
   std::string out = ::testing::internal::GetCapturedStdout();
   std::string err = ::testing::internal::GetCapturedStderr();

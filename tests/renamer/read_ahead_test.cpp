@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "sandbox.h"
-#include "test_names.h"
+#include "support/folder_case.h"
+#include "support/sandbox.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -31,79 +32,62 @@ using photonymtest::Sandbox;
 
 const std::string kOther = photo(date("2014:07:19 18:03:12"));
 
-struct EquivalenceCase {
-  const char* name;
-  std::function<void(const Sandbox&)> make;
-  std::vector<std::string> args;
-  std::string out;
-  std::map<std::string, std::string> after;
-};
+using photonymtest::FolderCase;
 
-void PrintTo(const EquivalenceCase& c, std::ostream* os) { *os << c.name; }
+class AsAtItsTurn : public ::testing::TestWithParam<FolderCase> {};
 
-class AsAtItsTurn : public ::testing::TestWithParam<EquivalenceCase> {};
-
-TEST_P(AsAtItsTurn, SameLinesAndNames) {
-  const EquivalenceCase& c = GetParam();
-  Sandbox box;
-  c.make(box);
-  Outcome r = box.run(c.args);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(box.listing(), c.after);
-}
+TEST_P(AsAtItsTurn, SameLinesAndNames) { photonymtest::expectFolderRun(GetParam()); }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, AsAtItsTurn,
     ::testing::Values(
         // The third argument names the file that the first one became.
-        EquivalenceCase{"NameCreatedByAnEarlierRename",
-                        [](const Sandbox& b) { b.write("IMG_0001.jpg", kPhoto); b.write("b.jpg", kOther); },
+        FolderCase{"NameCreatedByAnEarlierRename",
+                        {{"IMG_0001.jpg", kPhoto}, {"b.jpg", kOther}},
                         {"IMG_0001.jpg", "b.jpg", "2013-05-12_1422-001.jpg"},
                         "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\nb.jpg-> 2014-07-19_1803-001.jpg\n"
                         "2013-05-12_1422-001.jpg-> 2013-05-12_1422-001.jpg\n"
                         "ERROR: file 2013-05-12_1422-001.jpg already exists\n",
                         {{"2013-05-12_1422-001.jpg", kPhoto}, {"2014-07-19_1803-001.jpg", kOther}}},
         // The same file, given again and through another path, after it was renamed.
-        EquivalenceCase{"NameVacatedByAnEarlierRename",
-                        [](const Sandbox& b) { b.write("IMG_0001.jpg", kPhoto); b.write("d/IMG_0002.jpg", kOther); },
+        FolderCase{"NameVacatedByAnEarlierRename",
+                        {{"IMG_0001.jpg", kPhoto}, {"d/IMG_0002.jpg", kOther}},
                         {"IMG_0001.jpg", "d/IMG_0002.jpg", "IMG_0001.jpg", "./d/IMG_0002.jpg", "d/../IMG_0001.jpg"},
                         "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\nd/IMG_0002.jpg-> d/2014-07-19_1803-002.jpg\n"
                         "IGNORE: can not open file IMG_0001.jpg\nIGNORE: can not open file ./d/IMG_0002.jpg\n"
                         "IGNORE: can not open file d/../IMG_0001.jpg\n",
                         {{"2013-05-12_1422-001.jpg", kPhoto}, {"d/", ""}, {"d/2014-07-19_1803-002.jpg", kOther}}},
         // A symlink to a photo that is renamed before the symlink's turn dangles then.
-        EquivalenceCase{"SymlinkToAPhotoRenamedBeforeItsTurn",
-                        [](const Sandbox& b) {
-                          b.write("IMG_0002.jpg", kPhoto);
-                          fs::create_symlink("IMG_0002.jpg", b.dir() / "link.jpg");
-                        },
+        FolderCase{"SymlinkToAPhotoRenamedBeforeItsTurn",
+                        {{"IMG_0002.jpg", kPhoto}},
                         {"IMG_0002.jpg", "link.jpg"},
                         "IMG_0002.jpg-> 2013-05-12_1422-002.jpg\nIGNORE: can not open file link.jpg\n",
-                        {{"2013-05-12_1422-002.jpg", kPhoto}, {"link.jpg", "-> IMG_0002.jpg"}}},
+                        {{"2013-05-12_1422-002.jpg", kPhoto}, {"link.jpg", "-> IMG_0002.jpg"}},
+                        [](const Sandbox& b) { fs::create_symlink("IMG_0002.jpg", b.dir() / "link.jpg"); }},
         // A name that an earlier rename frees and a later one takes: the
         // third argument is the second photo by then.
-        EquivalenceCase{"NameFreedAndTakenAgain",
-                        [](const Sandbox& b) { b.write("x/2013-05-12_1422-001.jpg", kOther); b.write("x/DSC.jpg", kPhoto); },
+        FolderCase{"NameFreedAndTakenAgain",
+                        {{"x/2013-05-12_1422-001.jpg", kOther}, {"x/DSC.jpg", kPhoto}},
                         {"x/2013-05-12_1422-001.jpg", "x/DSC.jpg", "x/2013-05-12_1422-001.jpg"},
                         "x/2013-05-12_1422-001.jpg-> x/2014-07-19_1803-001.jpg\n"
                         "x/DSC.jpg-> x/2013-05-12_1422-001.jpg\n"
                         "x/2013-05-12_1422-001.jpg-> x/2013-05-12_1422-001.jpg\n"
                         "ERROR: file x/2013-05-12_1422-001.jpg already exists\n",
                         {{"x/", ""}, {"x/2013-05-12_1422-001.jpg", kPhoto}, {"x/2014-07-19_1803-001.jpg", kOther}}},
-        EquivalenceCase{"DuplicatesInPrintOnlyMode",
-                        [](const Sandbox& b) { b.write("a.jpg", kPhoto); },
+        FolderCase{"DuplicatesInPrintOnlyMode",
+                        {{"a.jpg", kPhoto}},
                         {"-p", "a.jpg", "a.jpg", "a.jpg"},
                         "a.jpg : 2013-05-12_1422-001.jpg\na.jpg : 2013-05-12_1422-002.jpg\n"
                         "a.jpg : 2013-05-12_1422-003.jpg\n",
                         {{"a.jpg", kPhoto}}},
         // More photos than are ever in flight, every seventh given twice.
-        EquivalenceCase{"ManyPhotosSomeTwice",
-                        [](const Sandbox& b) {
-                          for (int k = 100; k < 250; ++k) b.write("IMG_0" + std::to_string(k) + ".jpg", kPhoto);
-                        },
+        FolderCase{"ManyPhotosSomeTwice",
+                        [] {
+                          std::map<std::string, std::string> files;
+                          for (int k = 100; k < 250; ++k) files["IMG_0" + std::to_string(k) + ".jpg"] = kPhoto;
+                          return files;
+                        }(),
                         [] {
                           std::vector<std::string> args;
                           for (int k = 100; k < 250; ++k) {

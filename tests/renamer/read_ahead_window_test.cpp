@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "read_ahead.h"
+#include "read_ahead_window.h"
 
 namespace {
 

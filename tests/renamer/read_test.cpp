@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "exif.h"
-#include "exif_builder.h"
+#include "kit/exif_builder.h"
+#include "kit/record_compare.h"
 #include "photonym.h"
-#include "record_compare.h"
-#include "sandbox.h"
-#include "test_names.h"
+#include "read_policy.h"
+#include "support/sandbox.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_P(FirstBlock, GivesTheEagerResult) {
   ASSERT_TRUE(photo.open((box.dir() / "f.jpg").c_str()));
   EXIFInfo lazy;
   int lazyStatus = -1;
-  ASSERT_TRUE(read_and_parse(photo, lazy, lazyStatus));
+  ASSERT_TRUE(read_and_parse(photo, buf, 0, lazy, lazyStatus));
   EXPECT_EQ(lazyStatus, eagerStatus);
   EXPECT_EQ(exiftest::firstDifference(lazy, eager), "");
 
@@ -183,7 +184,7 @@ TEST(FirstBlock, PipeIsReadEagerly) {
   EXPECT_FALSE(photo.regular());
   EXIFInfo lazy;
   int status = -1;
-  EXPECT_TRUE(read_and_parse(photo, lazy, status));
+  EXPECT_TRUE(read_and_parse(photo, buf, 0, lazy, status));
   photo.done_reading();
   char rest[16];
   ssize_t left = 0;

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "sandbox.h"
-#include "test_names.h"
+#include "support/sandbox.h"
+#include "support/test_names.h"
 
 namespace {
 

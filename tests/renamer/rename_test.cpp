@@ -17,8 +17,9 @@
 
 #include "photonym.h"
 #include "posix_rename.h"
-#include "sandbox.h"
-#include "test_names.h"
+#include "support/sandbox.h"
+#include "support/test_names.h"
+#include "target_name.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ TEST(SetMode, OnlyTheFileThatWasRead) {
   put(box, "new.jpg", "moved.jpg");
   box.write("new.jpg", "impostor", fs::perms(0600));
   fs::create_symlink(box.dir() / "victim", box.dir() / "IMG_0001.jpg");
-  photo.set_mode_0644();
+  photo.make_readable_by_all();
   EXPECT_EQ(box.mode("moved.jpg"), 0644u);
   EXPECT_EQ(box.mode("new.jpg"), 0600u);
   EXPECT_EQ(box.mode("victim"), 0600u);

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "stress_round.h"
+#include "support/stress_round.h"
 
 namespace {
 

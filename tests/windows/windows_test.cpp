@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "folder_case.h"
-#include "sandbox.h"
+#include "support/folder_case.h"
+#include "support/sandbox.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ using WildcardCase = photonymtest::FolderCase;
 
 class Wildcards : public ::testing::TestWithParam<WildcardCase> {};
 
-TEST_P(Wildcards, ExpandAsAPosixShellWould) { photonymtest::expectFolderRun(GetParam(), true); }
+TEST_P(Wildcards, ExpandAsAPosixShellWould) { photonymtest::expectFolderRun(GetParam()); }
 
 // What a Mac leaves beside IMG_0042.JPG on a card: ._IMG_0042.JPG, an AppleDouble file.
 const std::string kJunk = std::string("\x00\x05\x16\x07", 4) + " AppleDouble resource fork";
@@ -171,37 +171,41 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Wildcards,
     ::testing::Values(
         // Ordinal order, as `LC_ALL=C sort` gives: capitals before small letters.
-        WildcardCase{"InTheOrderOfTheirBytes",
-                     {{"holiday.jpg", kPhoto}, {"IMG_0042.JPG", kPhoto}, {"notes.txt", "notes"}},
-                     {"*.JPG"},
-                     "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\nholiday.jpg-> 2013-05-12_1422-001.jpg\n",
-                     {"2013-05-12_1422-001.jpg", "2013-05-12_1422-042.jpg", "notes.txt"}},
+        WildcardCase{
+            "InTheOrderOfTheirBytes",
+            {{"holiday.jpg", kPhoto}, {"IMG_0042.JPG", kPhoto}, {"notes.txt", "notes"}},
+            {"*.JPG"},
+            "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\nholiday.jpg-> 2013-05-12_1422-001.jpg\n",
+            {{"2013-05-12_1422-001.jpg", kPhoto}, {"2013-05-12_1422-042.jpg", kPhoto}, {"notes.txt", "notes"}}},
         // The 8.3 short name of exiftool's backup file is IMG_00~1.JPG.
         WildcardCase{"OnlyTheLongNameCounts",
                      {{"IMG_0042.JPG", kPhoto}, {"IMG_0043.jpg_original", kPhoto}},
                      {"-p", "*.jpg"},
                      "IMG_0042.JPG : 2013-05-12_1422-042.jpg\n",
-                     {"IMG_0042.JPG", "IMG_0043.jpg_original"}},
+                     {{"IMG_0042.JPG", kPhoto}, {"IMG_0043.jpg_original", kPhoto}}},
         WildcardCase{"DotNamesOnlyForAPatternWithADot",
                      {{"IMG_0042.JPG", kPhoto}, {"._IMG_0042.JPG", kJunk}},
                      {"-p", "*.JPG", ".*"},
                      "IMG_0042.JPG : 2013-05-12_1422-042.jpg\nIGNORE: data is not a jpg file, ._IMG_0042.JPG\n",
-                     {"._IMG_0042.JPG", "IMG_0042.JPG"}},
+                     {{"._IMG_0042.JPG", kJunk}, {"IMG_0042.JPG", kPhoto}}},
         WildcardCase{"DirectoryAsTyped",
                      {{"photos/IMG_0042.JPG", kPhoto}, {"photos/holiday.jpg", kPhoto}, {"more/IMG_0043.JPG", kPhoto}},
                      {"photos\\*.jpg", "more/IMG_004?.JPG"},
                      "photos\\IMG_0042.JPG-> photos\\2013-05-12_1422-042.jpg\n"
                      "photos\\holiday.jpg-> photos\\2013-05-12_1422-001.jpg\n"
                      "more/IMG_0043.JPG-> more/2013-05-12_1422-043.jpg\n",
-                     {"more/", "more/2013-05-12_1422-043.jpg", "photos/", "photos/2013-05-12_1422-001.jpg",
-                      "photos/2013-05-12_1422-042.jpg"}},
+                     {{"more/", ""},
+                      {"more/2013-05-12_1422-043.jpg", kPhoto},
+                      {"photos/", ""},
+                      {"photos/2013-05-12_1422-001.jpg", kPhoto},
+                      {"photos/2013-05-12_1422-042.jpg", kPhoto}}},
         WildcardCase{"NoMatchStaysAsTyped", {}, {"-p", "*.jpg"}, "IGNORE: can not open file *.jpg\n", {}},
         // Only the last component is a pattern.
         WildcardCase{"NoDirectoryToListStaysAsTyped",
                      {{"photos/IMG_0042.JPG", kPhoto}},
                      {"-p", "pho*\\IMG_0042.JPG", "missing\\*.jpg"},
                      "IGNORE: can not open file pho*\\IMG_0042.JPG\nIGNORE: can not open file missing\\*.jpg\n",
-                     {"photos/", "photos/IMG_0042.JPG"}},
+                     {{"photos/", ""}, {"photos/IMG_0042.JPG", kPhoto}}},
         // фото, 写真, a fullwidth Ｆ (U+FF26) and 😀 (U+1F600): none is in the
         // ANSI code page; in UTF-16 order 😀 (a surrogate pair) would come
         // before Ｆ.
@@ -215,15 +219,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "\xE5\x86\x99\xE7\x9C\x9F_0042.JPG-> 2013-05-12_1422-042.jpg\n"
                      "\xEF\xBC\xA6_0045.jpg-> 2013-05-12_1422-045.jpg\n"
                      "\xF0\x9F\x98\x80_0044.jpg-> 2013-05-12_1422-044.jpg\n",
-                     {"2013-05-12_1422-042.jpg", "2013-05-12_1422-043.jpg", "2013-05-12_1422-044.jpg",
-                      "2013-05-12_1422-045.jpg"}},
+                     {{"2013-05-12_1422-042.jpg", kPhoto},
+                      {"2013-05-12_1422-043.jpg", kPhoto},
+                      {"2013-05-12_1422-044.jpg", kPhoto},
+                      {"2013-05-12_1422-045.jpg", kPhoto}}},
         // '?' is one character, also one outside the Basic Multilingual Plane,
         // and letters match in either case.
         WildcardCase{"QuestionMarkIsOneCharacter",
                      {{"\xF0\x9F\x98\x80_0044.jpg", kPhoto}, {"IMG_0042.JPG", kPhoto}, {"IMG_00421.JPG", kPhoto}},
                      {"-p", "?_0044.jpg", "img_004?.jpg"},
                      "\xF0\x9F\x98\x80_0044.jpg : 2013-05-12_1422-044.jpg\nIMG_0042.JPG : 2013-05-12_1422-042.jpg\n",
-                     {"\xF0\x9F\x98\x80_0044.jpg", "IMG_0042.JPG", "IMG_00421.JPG"}}),
+                     {{"\xF0\x9F\x98\x80_0044.jpg", kPhoto}, {"IMG_0042.JPG", kPhoto}, {"IMG_00421.JPG", kPhoto}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The console that photonym.exe writes to is the one of the shell that

@@ -3,7 +3,7 @@
 #define PHOTONYM_TESTS_PARSE_DATA_H
 
 #include "exif.h"
-#include "exif_builder.h"
+#include "kit/exif_builder.h"
 
 namespace exiftest {
 

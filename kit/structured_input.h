@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "exif_builder.h"
+#include "kit/exif_builder.h"
 
 namespace exiffuzz {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "exif.h"
-#include "record_compare.h"
-#include "structured_input.h"
+#include "kit/record_compare.h"
+#include "kit/structured_input.h"
 
 namespace exiffuzz {
 

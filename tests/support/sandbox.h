@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "exif_builder.h"
+#include "kit/exif_builder.h"
 
 namespace photonymtest {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "sandbox.h"
+#include "support/sandbox.h"
 
 namespace photonymtest {
 

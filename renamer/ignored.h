@@ -1,0 +1,29 @@
+// The lines that tell why a file is passed over: one table of reasons, the
+// Exif status that gives each, and its text.
+#ifndef PHOTONYM_IGNORED_H
+#define PHOTONYM_IGNORED_H
+
+#include <string_view>
+
+enum class Ignored {
+  kNone,             // not passed over
+  kNotJpg,           // the name does not end in ".jpg"
+  kCannotOpen,       // the file cannot be opened
+  kCannotRead,       // fewer bytes could be read than it should hold
+  kNotJpeg,          // EXIF_ERR_NOT_JPEG
+  kNoExif,           // EXIF_ERR_NOT_FOUND
+  kByteOrder,        // EXIF_ERR_BYTE_ORDER
+  kCorrupt,          // EXIF_ERR_CORRUPT
+  kParseError,       // any other status of the reader; the detail is the code
+  kNoDate,           // no date field of 16 characters or more
+  kUnsupportedDate,  // the chosen date text fails the layout; the detail is the text
+};
+
+// The reason that an Exif status other than EXIF_OK gives.
+Ignored ignored_for_status(int status);
+
+// Prints "IGNORE: " and the reason's text, the detail and ", " where the
+// reason takes one (already in the form the record shows), and the path.
+void print_ignored(Ignored why, const char* path, std::string_view detail = {});
+
+#endif

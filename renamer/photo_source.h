@@ -1,0 +1,92 @@
+// The photos of a run, handed to the loop that handles them one at a time in
+// the order of the arguments: each opened, with its first block read into the
+// read buffer. Where photos are slow to read (a cold disk, a network share, a
+// FUSE mount), helper threads open and read the next ones ahead of their turn
+// (read_ring.h); what the loop prints and renames is what a run that opens
+// each photo only at its turn would print and rename. What the read-ahead
+// must hear from the loop (a photo is done with, a photo is about to be
+// renamed, or was) it hears through the Photo the loop already holds.
+#ifndef PHOTONYM_PHOTO_SOURCE_H
+#define PHOTONYM_PHOTO_SOURCE_H
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "closer.h"
+#include "file_system.h"
+#include "read_ahead_window.h"
+#include "read_ring.h"
+#include "rename_log.h"
+
+class PhotoSource;
+
+// One photo at its turn. When it goes out of scope it is handed back to its
+// source, which closes it.
+class Photo {
+ public:
+  Photo(Photo&& other) noexcept;
+  Photo& operator=(Photo&&) = delete;
+  ~Photo();
+
+  // False when it could not be opened.
+  bool is_open() const { return file_.is_open(); }
+  PhotoFile& file() { return file_; }
+  // How many of its first bytes are in the read buffer already.
+  std::size_t loaded() const { return loaded_; }
+  // Reading is over (PhotoFile::done_reading).
+  void done_reading() { file_.done_reading(); }
+  // Gives it the name `to` (PhotoFile::rename); the source hears of it.
+  int rename(const char* from, const char* to);
+  void make_readable_by_all() { file_.make_readable_by_all(); }
+
+ private:
+  friend class PhotoSource;
+  Photo(PhotoSource* source, bool for_rename) : source_(source), file_(for_rename) {}
+
+  PhotoSource* source_;
+  PhotoFile file_;
+  std::size_t loaded_ = 0;
+  std::optional<std::size_t> position_;  // among the source's photos
+};
+
+class PhotoSource {
+ public:
+  // The photos among `names` are those that `is_photo` accepts (the name
+  // test, which comes before any open); they are handled in that order.
+  // `for_rename`: they will be renamed. `buffer`: the read buffer of
+  // kReadLimit bytes. `fixed_window` > 0 reads that many ahead from the first
+  // photo on (for tests).
+  PhotoSource(const std::vector<const char*>& names, bool (*is_photo)(const char*), bool for_rename, char* buffer,
+              int fixed_window = 0);
+  ~PhotoSource();
+  PhotoSource(const PhotoSource&) = delete;
+  PhotoSource& operator=(const PhotoSource&) = delete;
+
+  // The photo `path`, the next of the photos (or a name of none of them,
+  // which is opened at its turn): open unless it cannot be opened, with its
+  // first block in the buffer.
+  Photo open(const char* path);
+
+ private:
+  friend class Photo;
+  void open_at_its_turn(const char* path, Photo& photo);
+  void handled(Photo& photo);
+  void before_rename();
+  void renamed(const char* from, const char* to, const FileIdentity& file);
+  void read_ahead_after(std::size_t handled);
+  bool start_reading_ahead();
+
+  std::vector<const char*> photos_;
+  std::size_t next_ = 0;  // the position of the next photo among them
+  bool for_rename_;
+  char* buffer_;
+  ReadAheadWindow window_;
+  RenameLog log_;
+  Closer closer_;
+  std::unique_ptr<ReadRing> ring_;  // made once reading ahead first pays
+  bool gave_up_ = false;            // no room for reading ahead
+};
+
+#endif

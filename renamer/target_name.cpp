@@ -1,0 +1,51 @@
+#include "target_name.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The suffix is the three digits before ".jpg"; a name without them takes the
+// next number of the run's counter.
+void sequence_suffix(const char* path, int& counter, char (&suffix)[16]) {
+  int dot = findchar(path, '.');
+  if (dot > 3 && is_digit(path[dot - 3]) && is_digit(path[dot - 2]) && is_digit(path[dot - 1])) {
+    std::memcpy(suffix, path + dot - 3, 3);
+    suffix[3] = '\0';
+    return;
+  }
+  ++counter;
+  std::snprintf(suffix, sizeof suffix, "%03d", counter);
+}
+
+// The length rule allows for "-", a three-digit suffix, ".jpg" and the
+// terminator, and one byte to spare.
+constexpr std::size_t kRoomForTheEnding = 10;
+
+}  // namespace
+
+int findchar(const char* s, char c) {
+  const char* last = std::strrchr(s, c);
+  return last && c != '\0' ? static_cast<int>(last - s) : 0;
+}
+
+std::size_t directory_prefix_length(const char* path) {
+  for (char separator : {'/', '\\'}) {
+    int last = findchar(path, separator);
+    if (last > 0 || path[0] == separator) return static_cast<std::size_t>(last) + 1;
+  }
+  return 0;
+}
+
+bool build_target_name(const char* path, const std::string& stamp, int& counter, char (&target)[kNameBuffer]) {
+  char suffix[16];
+  sequence_suffix(path, counter, suffix);
+  std::size_t prefix = directory_prefix_length(path);
+  if (prefix + stamp.size() + kRoomForTheEnding > kNameBuffer - 1) return false;
+  // A counter text longer than three digits must fit the buffer as well.
+  int length =
+      std::snprintf(target, kNameBuffer, "%.*s%s-%s.jpg", static_cast<int>(prefix), path, stamp.c_str(), suffix);
+  return length >= 0 && static_cast<std::size_t>(length) < kNameBuffer;
+}

@@ -1,0 +1,25 @@
+// The new name of a photo: its directory, its date stamp, "-", its sequence
+// suffix and ".jpg".
+#ifndef PHOTONYM_TARGET_NAME_H
+#define PHOTONYM_TARGET_NAME_H
+
+#include <cstddef>
+#include <string>
+
+// The target name lives in a buffer of this many bytes, terminator included.
+inline constexpr std::size_t kNameBuffer = 400;
+
+// The position of the last `c` in `s`; 0 when there is none.
+int findchar(const char* s, char c);
+
+// The length of the directory part of `path`: up to and including its last
+// '/', or its last backslash when it holds no '/'; 0 when it has none.
+std::size_t directory_prefix_length(const char* path);
+
+// Makes the target name: the directory prefix of `path`, the stamp, "-", the
+// sequence suffix and ".jpg". The suffix is the three digits before the
+// name's '.', or else the next number of `counter`, which advances even when
+// the name then turns out too long for the buffer and false is returned.
+bool build_target_name(const char* path, const std::string& stamp, int& counter, char (&target)[kNameBuffer]);
+
+#endif
