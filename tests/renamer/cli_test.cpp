@@ -368,6 +368,34 @@ TEST(Rename, GivesMode0644WhateverTheModeWas) {
   EXPECT_EQ(box.mode("2013-05-12_1422-002.jpg"), 0644u);
 }
 
+
+// The mode is set only where the argument names the photo itself. A photo
+// named through a symbolic link keeps its mode, and the link gets the new
+// name; a photo in a directory reached through a link, or named by a hard
+// link, is named itself.
+TEST(Rename, ModeOnlyWhereTheArgumentNamesThePhoto) {
+  namespace fs = std::filesystem;
+  Sandbox box;
+  for (const char* name : {"real/IMG_0042.JPG", "real/IMG_0007.jpg", "real/IMG_0009.jpg"})
+    box.write(name, kPhoto, fs::perms(0600));
+  fs::create_directory(box.dir() / "links");
+  fs::create_symlink("../real/IMG_0042.JPG", box.dir() / "links/pic.jpg");
+  fs::create_directory_symlink("real", box.dir() / "via");
+  fs::create_directory(box.dir() / "hard");
+  fs::create_hard_link(box.dir() / "real/IMG_0009.jpg", box.dir() / "hard/IMG_0009.jpg");
+  Outcome r = box.run({"links/pic.jpg", "via/IMG_0007.jpg", "hard/IMG_0009.jpg"});
+  EXPECT_EQ(r.out,
+            "links/pic.jpg-> links/2013-05-12_1422-001.jpg\n"
+            "via/IMG_0007.jpg-> via/2013-05-12_1422-007.jpg\n"
+            "hard/IMG_0009.jpg-> hard/2013-05-12_1422-009.jpg\n");
+  EXPECT_EQ(r.err, "");
+  auto names = box.listing();
+  EXPECT_EQ(names["links/2013-05-12_1422-001.jpg"], "-> ../real/IMG_0042.JPG");
+  EXPECT_EQ(box.mode("real/IMG_0042.JPG"), 0600u) << "the photo behind the link";
+  EXPECT_EQ(box.mode("real/2013-05-12_1422-007.jpg"), 0644u);
+  EXPECT_EQ(box.mode("real/IMG_0009.jpg"), 0644u) << "a hard link is the photo itself";
+}
+
 #endif
 
 TEST(Rename, ExistingTargetIsNeverReplaced) {

@@ -182,6 +182,46 @@ TEST(ReadAhead, UnreadableFilesAmongThePhotos) {
   EXPECT_EQ(r.status, 0);
 }
 
+// Reading ahead never takes a descriptor that the photo at its turn needs:
+// under a small limit of open files, nearly all of them inherited from the
+// parent, a run gives the lines and names of a run with descriptors to spare,
+// renaming or printing only, with a photo given twice among them.
+TEST(ReadAhead, LeavesThePhotoAtItsTurnADescriptor) {
+  struct Descriptors {
+    rlim_t limit;
+    int free;
+  };
+  for (bool printOnly : {false, true}) {
+    for (Descriptors d : {Descriptors{64, 1}, {64, 2}, {64, 5}, {64, 20}, {256, 3}, {256, 90}, {1024, 200}}) {
+      SCOPED_TRACE((printOnly ? "-p, limit " : "limit ") + std::to_string(d.limit) + ", free " +
+                   std::to_string(d.free));
+      Sandbox box;
+      std::vector<std::string> args;
+      if (printOnly) args.push_back("-p");
+      std::string out;
+      std::map<std::string, std::string> after;
+      for (int k = 100; k < 250; ++k) {
+        std::string name = "IMG_0" + std::to_string(k) + ".jpg",
+                    target = "2013-05-12_1422-" + std::to_string(k) + ".jpg";
+        box.write(name, kPhoto);
+        args.push_back(name);
+        out += name + (printOnly ? " : " : "-> ") + target + "\n";
+        after[printOnly ? name : target] = kPhoto;
+      }
+      args.push_back("IMG_0120.jpg");
+      out += printOnly ? "IMG_0120.jpg : 2013-05-12_1422-120.jpg\n" : "IGNORE: can not open file IMG_0120.jpg\n";
+      Launch how;
+      how.openFilesLimit = d.limit;
+      how.freeDescriptors = d.free;
+      Outcome r = box.run(args, how);
+      EXPECT_EQ(r.out, out);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(box.listing(), after);
+    }
+  }
+}
+
 // Where no thread can be started (here a seccomp policy refuses them), the
 // run reads every photo at its turn.
 TEST(ReadAhead, WithoutThreadsEveryPhotoIsReadAtItsTurn) {

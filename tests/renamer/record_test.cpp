@@ -3,11 +3,16 @@
 // stand after the line of their file, and nothing can stall the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -205,6 +210,75 @@ TEST(NotRegular, FifoDoesNotStallTheRun) {
             "b.jpg-> 2013-05-12_1422-002.jpg\n");
   EXPECT_EQ(r.status, 0);
 }
+
+// Nothing that is not a regular file makes the run wait: a FIFO whose writer
+// writes nothing, or stops half way, and a terminal nobody types at each get
+// the line of a file that cannot be read, a socket that of one that cannot
+// be opened, and the run goes on. The harness kills a run that hangs (here
+// after 20 s), and the test then fails.
+struct WaitCase {
+  const char* name;
+  // Makes x.jpg; returns the descriptors that keep its other end alive
+  // until the run is over.
+  std::function<std::vector<int>(const fs::path& x)> make;
+  std::string line;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+class NeverWaited : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(NeverWaited, ForAFileThatIsNotRegular) {
+  const WaitCase& c = GetParam();
+  Sandbox box;
+  box.write("a.jpg", kPhoto);
+  box.write("b.jpg", kPhoto);
+  std::vector<int> held = c.make(box.dir() / "x.jpg");
+  Outcome r = box.run({"a.jpg", "x.jpg", "b.jpg"}, {}, std::chrono::seconds(20));
+  for (int fd : held) close(fd);
+  EXPECT_EQ(r.out, "a.jpg-> 2013-05-12_1422-001.jpg\n" + c.line + "b.jpg-> 2013-05-12_1422-002.jpg\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+// A FIFO at `x` with a writer that has written `bytes` and holds it open.
+std::vector<int> fifoWithAWriter(const fs::path& x, const std::string& bytes) {
+  if (mkfifo(x.c_str(), 0644) != 0) return {};
+  int writer = open(x.c_str(), O_RDWR | O_CLOEXEC);  // Linux opens a FIFO for both ends without waiting
+  if (!bytes.empty() && write(writer, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return {};
+  return {writer};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NeverWaited,
+    ::testing::Values(WaitCase{"FifoWithASilentWriter", [](const fs::path& x) { return fifoWithAWriter(x, ""); },
+                               "IGNORE: can't read file  x.jpg\n"},
+                      WaitCase{
+                          "FifoWhoseWriterStopsHalfWay",
+                          [](const fs::path& x) { return fifoWithAWriter(x, kPhoto.substr(0, kPhoto.size() / 2)); },
+                          "IGNORE: can't read file  x.jpg\n"},
+                      WaitCase{"Terminal",
+                               [](const fs::path& x) -> std::vector<int> {
+                                 int leader = -1, follower = -1;
+                                 char name[256];
+                                 if (openpty(&leader, &follower, name, nullptr, nullptr) != 0) return {};
+                                 fs::create_symlink(name, x);
+                                 return {leader, follower};
+                               },
+                               "IGNORE: can't read file  x.jpg\n"},
+                      WaitCase{"Socket",
+                               [](const fs::path& x) -> std::vector<int> {
+                                 int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                                 sockaddr_un address{};
+                                 address.sun_family = AF_UNIX;
+                                 std::string path = x.string();
+                                 if (path.size() >= sizeof address.sun_path) return {s};
+                                 std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+                                 if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) listen(s, 1);
+                                 return {s};
+                               },
+                               "IGNORE: can not open file x.jpg\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // A pipe given as /dev/stdin is read as before, and so are devices: they
 // are opened without waiting, and then read as usual. Their size cannot be

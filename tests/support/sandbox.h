@@ -59,7 +59,28 @@ struct Launch {
   rlim_t fileSizeLimit = RLIM_INFINITY;
   bool ignoreSigpipe = false;
   bool noThreads = false;  // a seccomp policy refuses to start threads
+  // When set, the tool may hold this many descriptors open (RLIMIT_NOFILE),
+  // and inherits all of them open but `freeDescriptors`, as from a shell or
+  // a parent that leaks them.
+  rlim_t openFilesLimit = 0;
+  int freeDescriptors = 0;
 };
+
+// Leaves the process `free` descriptors below `limit`, the others held open
+// across exec by /dev/null; called in the child, between fork and exec.
+inline void inheritDescriptors(rlim_t limit, int free) {
+  struct rlimit files {
+    limit, limit
+  };
+  if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(124);
+  // Descriptors of the test that close on exec would be free after it.
+  for (int fd = 3; static_cast<rlim_t>(fd) < limit; ++fd) close(fd);
+  for (;;) {
+    int fd = open("/dev/null", O_RDONLY);
+    if (fd < 0) _exit(124);
+    if (static_cast<rlim_t>(fd) + 1 + static_cast<rlim_t>(free) >= limit) break;
+  }
+}
 
 // The policy of Launch::noThreads: clone3 is unknown (glibc then falls back
 // to clone), and clone refuses CLONE_THREAD; everything else is allowed.
@@ -124,6 +145,7 @@ inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& 
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
   }
   signal(SIGPIPE, how.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+  if (how.openFilesLimit != 0) inheritDescriptors(how.openFilesLimit, how.freeDescriptors);
   if (how.noThreads && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
                         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, noThreadsPolicy()) != 0))
     _exit(125);
@@ -165,7 +187,8 @@ inline std::thread feedPipe(int fd, std::string bytes) {
 inline std::map<std::string, std::string> listTree(const fs::path& top) {
   std::map<std::string, std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(top)) {
-    std::string name = fs::relative(e.path(), top).string();
+    // Lexically: a symlink stands under its own name, not that of its target.
+    std::string name = e.path().lexically_relative(top).string();
     if (e.is_symlink()) {
       names[name] = "-> " + fs::read_symlink(e.path()).string();
     } else if (e.is_directory()) {
