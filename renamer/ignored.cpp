@@ -40,7 +40,7 @@ const Reason& reason(Ignored why) {
 
 Ignored ignored_for_status(int status) {
   for (const Reason& r : kReasons)
-    if (r.status == status) return r.why;
+    if (r.status != kNoStatus && r.status == status) return r.why;
   return Ignored::kParseError;
 }
 

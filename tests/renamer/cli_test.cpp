@@ -368,7 +368,6 @@ TEST(Rename, GivesMode0644WhateverTheModeWas) {
   EXPECT_EQ(box.mode("2013-05-12_1422-002.jpg"), 0644u);
 }
 
-
 // The mode is set only where the argument names the photo itself. A photo
 // named through a symbolic link keeps its mode, and the link gets the new
 // name; a photo in a directory reached through a link, or named by a hard

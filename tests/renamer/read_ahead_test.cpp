@@ -5,7 +5,6 @@
 // arguments that name a file an earlier rename of the run created or
 // vacated, duplicates, FIFOs, devices and unreadable files among the photos.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "support/folder_case.h"
+#include "support/open_counter.h"
 #include "support/sandbox.h"
 #include "support/test_names.h"
 
@@ -113,32 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
     exiftest::CaseName());
 // clang-format on
 
-// Counts the opens of files, through inotify, while it lives.
-class OpenCounter {
- public:
-  OpenCounter() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-  ~OpenCounter() { close(fd_); }
-  void watch(const fs::path& path) { watches_[inotify_add_watch(fd_, path.c_str(), IN_OPEN)] = path.filename(); }
-  // How often each watched file was opened.
-  std::map<std::string, int> opens() {
-    std::map<std::string, int> count;
-    for (auto& [wd, name] : watches_) count[name] = 0;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t n; (n = read(fd_, events, sizeof events)) > 0;) {
-      for (char* p = events; p < events + n;) {
-        auto* e = reinterpret_cast<inotify_event*>(p);
-        if (e->mask & IN_OPEN) ++count[watches_[e->wd]];
-        p += sizeof(inotify_event) + e->len;
-      }
-    }
-    return count;
-  }
-
- private:
-  int fd_;
-  std::map<int, std::string> watches_;
-};
-
 // A FIFO and a device among the photos are opened once, by the handling at
 // their turn, never ahead of it; a FIFO whose name fails the name test is
 // never opened at all.
@@ -148,7 +122,7 @@ TEST(ReadAhead, OpensNoFifoOrDeviceAheadOfItsTurn) {
   ASSERT_EQ(mkfifo((box.dir() / "pipe.jpg").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo((box.dir() / "pipe.fifo").c_str(), 0644), 0);
   bool device = Sandbox::asRoot() && mknod((box.dir() / "null.jpg").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
-  OpenCounter counter;
+  photonymtest::OpenCounter counter;
   for (const char* name : {"pipe.jpg", "pipe.fifo", "null.jpg"})
     if (fs::exists(fs::symlink_status(box.dir() / name))) counter.watch(box.dir() / name);
   std::vector<std::string> args = {"pipe.fifo", "IMG_0001.jpg", "pipe.jpg", "IMG_0002.jpg", "IMG_0003.jpg"};
