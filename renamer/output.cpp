@@ -8,6 +8,10 @@
 
 #include "command_line.h"
 
+#ifdef PHOTONYM_COVERAGE_BUILD
+extern "C" int __llvm_profile_write_file(void);
+#endif
+
 void print_line(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -37,6 +41,10 @@ void finish_output() {
 void output_failed(int error) {
   std::fprintf(stderr, "ERROR: can not write to standard output: %s\n", std::strerror(error != 0 ? error : EIO));
   restore_console();
+#ifdef PHOTONYM_COVERAGE_BUILD
+  // _Exit skips the handler that writes a coverage build's profile.
+  (void)__llvm_profile_write_file();
+#endif
   // _Exit, not exit: exit would try once more to write what is buffered.
   std::_Exit(1);
 }

@@ -29,6 +29,8 @@
 
 #include "kit/exif_builder.h"
 
+extern char** environ;
+
 namespace photonymtest {
 
 namespace fs = std::filesystem;
@@ -111,6 +113,22 @@ inline void placeAt(int fd, int target) {
   }
 }
 
+// The tool's environment: the test's own. Where a coverage build's profiles
+// are written (LLVM_PROFILE_FILE, a pool of files that the runs share), a
+// run as another user writes a pool of its own: those of root's runs are not
+// its to write.
+inline std::vector<std::string> environmentFor(const Launch& how) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::size_t pool = entry.find("%8m");
+    if (how.uid != 0 && entry.rfind("LLVM_PROFILE_FILE=", 0) == 0 && pool != std::string::npos)
+      entry.insert(pool, "user" + std::to_string(how.uid) + "-");
+    environment.push_back(entry);
+  }
+  return environment;
+}
+
 // Starts photonym with `args` in `dir`. Everything that allocates is done
 // before the fork: the child of a process with threads (a test that feeds a
 // pipe) may only make system calls until it execs, or it can hang on a lock
@@ -124,6 +142,10 @@ inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& 
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   const std::string dirName = dir.string(), outName = how.out.string(), errName = how.err.string();
+  std::vector<std::string> environment = environmentFor(how);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   if (how.noThreads) noThreadsPolicy();  // made before the fork
   struct rlimit limit {
     how.fileSizeLimit, how.fileSizeLimit
@@ -149,7 +171,7 @@ inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& 
   if (how.noThreads && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
                         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, noThreadsPolicy()) != 0))
     _exit(125);
-  execv(argv[0], argv.data());
+  execve(argv[0], argv.data(), envp.data());
   _exit(127);
 }
 
