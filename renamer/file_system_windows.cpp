@@ -148,12 +148,15 @@ long long PhotoFile::size() { return regular_ ? size_ : -1; }
 
 std::size_t PhotoFile::read(char* into, std::size_t n) {
   HANDLE h = as_handle(native_);
-  // A console gives only what is typed at it: it is never waited for.
+  // A console gives only what is typed at it: it is never waited for. (Each
+  // question about the kind of file is a call to the file system: a regular
+  // file is asked none.)
   DWORD mode = 0;
   if (!regular_ && GetConsoleMode(h, &mode)) return 0;
+  bool pipe = !regular_ && GetFileType(h) == FILE_TYPE_PIPE;
   std::size_t got = 0;
   while (got < n) {
-    if (GetFileType(h) == FILE_TYPE_PIPE && !pipe_gives_more_within_the_idle_limit(h)) break;
+    if (pipe && !pipe_gives_more_within_the_idle_limit(h)) break;
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - got, 1u << 30));
     DWORD r = 0;
     if (!ReadFile(h, into + got, chunk, &r, nullptr) || r == 0) break;
