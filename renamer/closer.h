@@ -31,7 +31,7 @@ class Closer {
   void close_now();
 
   static constexpr std::size_t kBatch = 16;
-  static constexpr std::size_t kThreads = 4;
+  static constexpr std::size_t kThreads = 2;
   static constexpr std::size_t kMostPending = 64;
 
  private:

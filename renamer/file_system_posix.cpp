@@ -2,6 +2,7 @@
 // themselves are in posix_rename.cpp.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,11 +133,23 @@ bool is_regular_file(const char* path) {
 
 bool out_of_files(int error) { return error == EMFILE || error == ENFILE; }
 
-int room_for_files(int wanted) {
-  // The lowest free descriptors, taken one by one until `wanted` are held or
-  // none is left; the table grows to hold the highest of them and is never
-  // shrunk again.
-  if (wanted <= 0) return 0;
+namespace {
+
+// The descriptors below `span` that are free, found by one poll() over all
+// of them: a descriptor that is not open is answered POLLNVAL.
+std::vector<int> free_descriptors_below(int span) {
+  std::vector<pollfd> all(static_cast<std::size_t>(span));
+  for (int fd = 0; fd < span; ++fd) all[static_cast<std::size_t>(fd)] = {fd, 0, 0};
+  std::vector<int> free;
+  if (::poll(all.data(), all.size(), 0) < 0) return free;
+  for (const pollfd& p : all)
+    if (p.revents & POLLNVAL) free.push_back(p.fd);
+  return free;
+}
+
+// The lowest free descriptors, taken one by one until `wanted` are held or
+// none is left, then given back: where the limit is too high to poll below.
+int take_and_give_back(int wanted) {
   std::vector<int> held;
   held.reserve(static_cast<std::size_t>(wanted));
   int source = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -148,4 +161,26 @@ int room_for_files(int wanted) {
   }
   for (int fd : held) ::close(fd);
   return static_cast<int>(held.size());
+}
+
+// The descriptors polled at most: a few pages of pollfd.
+constexpr rlim_t kPolledAtMost = 16384;
+
+}  // namespace
+
+int room_for_files(int wanted) {
+  if (wanted <= 0) return 0;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return take_and_give_back(wanted);
+  int span = static_cast<int>(std::min(limit.rlim_cur, kPolledAtMost));
+  std::vector<int> free = free_descriptors_below(span);
+  int room = std::min(wanted, static_cast<int>(free.size()));
+  if (room < wanted && limit.rlim_cur > kPolledAtMost) return take_and_give_back(wanted);
+  // A descriptor at the highest of them grows the table to hold them all;
+  // the table is never shrunk again.
+  if (room > 0) {
+    int highest = ::fcntl(0, F_DUPFD_CLOEXEC, free[static_cast<std::size_t>(room - 1)]);
+    if (highest >= 0) ::close(highest);
+  }
+  return room;
 }

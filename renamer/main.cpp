@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "command_line.h"
 #include "ignored.h"
@@ -71,8 +70,7 @@ int main(int argc, char** argv) {
   }
   if (optind >= argc) help();
 
-  std::vector<const char*> files(argv + optind, argv + argc);
-  PhotoSource photos(files, ends_in_jpg, print_only == 0, buf, kFixedWindow);
+  PhotoSource photos(argv + optind, argv + argc, ends_in_jpg, print_only == 0, buf, kFixedWindow);
   int counter = 0;
   std::string stamp;
   for (; optind < argc; ++optind) {

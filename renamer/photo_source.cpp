@@ -34,11 +34,11 @@ int Photo::rename(const char* from, const char* to) {
   return result;
 }
 
-PhotoSource::PhotoSource(const std::vector<const char*>& names, bool (*is_photo)(const char*), bool for_rename,
-                         char* buffer, int fixed_window)
+PhotoSource::PhotoSource(const char* const* first, const char* const* last, bool (*is_photo)(const char*),
+                         bool for_rename, char* buffer, int fixed_window)
     : for_rename_(for_rename), buffer_(buffer), window_(static_cast<int>(ReadRing::kSize), fixed_window) {
-  for (const char* name : names)
-    if (is_photo(name)) photos_.push_back(name);
+  for (const char* const* name = first; name != last; ++name)
+    if (is_photo(*name)) photos_.push_back(*name);
   read_ahead_after(0);
 }
 

@@ -53,13 +53,16 @@ class Photo {
 
 class PhotoSource {
  public:
-  // The photos among `names` are those that `is_photo` accepts (the name
+  // The photos among the names from `first` to `last` are those that `is_photo` accepts (the name
   // test, which comes before any open); they are handled in that order.
   // `for_rename`: they will be renamed. `buffer`: the read buffer of
   // kReadLimit bytes. `fixed_window` > 0 reads that many ahead from the first
   // photo on (for tests).
+  PhotoSource(const char* const* first, const char* const* last, bool (*is_photo)(const char*), bool for_rename,
+              char* buffer, int fixed_window = 0);
   PhotoSource(const std::vector<const char*>& names, bool (*is_photo)(const char*), bool for_rename, char* buffer,
-              int fixed_window = 0);
+              int fixed_window = 0)
+      : PhotoSource(names.data(), names.data() + names.size(), is_photo, for_rename, buffer, fixed_window) {}
   ~PhotoSource();
   PhotoSource(const PhotoSource&) = delete;
   PhotoSource& operator=(const PhotoSource&) = delete;

@@ -28,7 +28,7 @@ PhotoFile open_regular_file(const char* path, bool& out_of_descriptors) {
 
 }  // namespace
 
-ReadRing::ReadRing(std::vector<const char*> names) : names_(std::move(names)), slots_(kSize) {}
+ReadRing::ReadRing(const std::vector<const char*>& names) : names_(names), slots_(kSize) {}
 
 ReadRing::~ReadRing() {
   {

@@ -30,8 +30,9 @@ class ReadRing {
  public:
   using Duration = std::chrono::nanoseconds;
 
-  // `names`: the photos that may be read ahead, in the order of their turns.
-  explicit ReadRing(std::vector<const char*> names);
+  // `names`: the photos that may be read ahead, in the order of their turns;
+  // they must outlive the ring.
+  explicit ReadRing(const std::vector<const char*>& names);
   // Ends the helpers; photos read ahead and never taken are closed.
   ~ReadRing();
   ReadRing(const ReadRing&) = delete;
@@ -94,7 +95,7 @@ class ReadRing {
   void stop_renaming();
   void stop_reading_ahead();
 
-  std::vector<const char*> names_;
+  const std::vector<const char*>& names_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable work_;   // helpers wait for a photo to read

@@ -109,4 +109,24 @@ TEST(RoomForFiles, CountsTheFreeDescriptors) {
   EXPECT_EQ(stillFree, free) << "every descriptor it took is given back";
 }
 
+// Under a limit too high to poll below, with every descriptor it would poll
+// taken, the free ones above are counted one by one.
+TEST(RoomForFiles, AboveTheDescriptorsItPolls) {
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max < 20000) GTEST_SKIP() << "the hard limit of open files is " << saved.rlim_max;
+  struct rlimit high = saved;
+  high.rlim_cur = 20000;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &high), 0);
+  std::vector<int> taken;
+  for (int fd = 0; fd < 16383;) {
+    if ((fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) break;
+    taken.push_back(fd);
+  }
+  int room = room_for_files(100);
+  for (int fd : taken) close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(room, 100);
+}
+
 }  // namespace
