@@ -135,15 +135,20 @@ bool out_of_files(int error) { return error == EMFILE || error == ENFILE; }
 
 namespace {
 
-// The descriptors below `span` that are free, found by one poll() over all
-// of them: a descriptor that is not open is answered POLLNVAL.
-std::vector<int> free_descriptors_below(int span) {
-  std::vector<pollfd> all(static_cast<std::size_t>(span));
-  for (int fd = 0; fd < span; ++fd) all[static_cast<std::size_t>(fd)] = {fd, 0, 0};
+// The lowest free descriptors below `limit`, up to `wanted` of them, found by
+// poll() over a chunk of descriptors at a time: one that is not open is
+// answered POLLNVAL. Empty when poll() fails.
+std::vector<int> free_descriptors(int wanted, int limit) {
+  constexpr int kChunk = 1024;
   std::vector<int> free;
-  if (::poll(all.data(), all.size(), 0) < 0) return free;
-  for (const pollfd& p : all)
-    if (p.revents & POLLNVAL) free.push_back(p.fd);
+  pollfd chunk[kChunk];
+  for (int base = 0; base < limit && static_cast<int>(free.size()) < wanted; base += kChunk) {
+    int count = std::min(kChunk, limit - base);
+    for (int k = 0; k < count; ++k) chunk[k] = {base + k, 0, 0};
+    if (::poll(chunk, static_cast<nfds_t>(count), 0) < 0) return {};
+    for (int k = 0; k < count && static_cast<int>(free.size()) < wanted; ++k)
+      if (chunk[k].revents & POLLNVAL) free.push_back(chunk[k].fd);
+  }
   return free;
 }
 
@@ -163,7 +168,7 @@ int take_and_give_back(int wanted) {
   return static_cast<int>(held.size());
 }
 
-// The descriptors polled at most: a few pages of pollfd.
+// The descriptors polled at most.
 constexpr rlim_t kPolledAtMost = 16384;
 
 }  // namespace
@@ -173,8 +178,8 @@ int room_for_files(int wanted) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return take_and_give_back(wanted);
   int span = static_cast<int>(std::min(limit.rlim_cur, kPolledAtMost));
-  std::vector<int> free = free_descriptors_below(span);
-  int room = std::min(wanted, static_cast<int>(free.size()));
+  std::vector<int> free = free_descriptors(wanted, span);
+  int room = static_cast<int>(free.size());
   if (room < wanted && limit.rlim_cur > kPolledAtMost) return take_and_give_back(wanted);
   // A descriptor at the highest of them grows the table to hold them all;
   // the table is never shrunk again.
