@@ -63,7 +63,7 @@ Photo PhotoSource::open(const char* path) {
     }
     // Not read, or read before a rename of this run that may have changed
     // what its name stands for: it is opened again.
-    if (early.is_open()) closer_.close_later(std::move(early));
+    if (early.is_open()) ring_->close_later(std::move(early));
     photo.loaded_ = 0;
   }
   open_at_its_turn(path, photo);
@@ -76,7 +76,6 @@ void PhotoSource::open_at_its_turn(const char* path, Photo& photo) {
   if (!opened && out_of_files(errno) && ring_) {
     // The photos read ahead hold the descriptors this one needs.
     ring_->give_back_files();
-    closer_.close_now();
     opened = photo.file_.open(path);
   }
   if (opened) photo.loaded_ = photo.file_.read(buffer_, first_block_size(photo.file_));
@@ -85,9 +84,9 @@ void PhotoSource::open_at_its_turn(const char* path, Photo& photo) {
 }
 
 void PhotoSource::handled(Photo& photo) {
-  // A photo read ahead is closed by a thread of the closer, on a FUSE mount
-  // where a close waits for the daemon.
-  if (ring_ && photo.file_.is_open()) closer_.close_later(std::move(photo.file_));
+  // A photo read ahead is closed by a helper, on a FUSE mount where a close
+  // waits for the daemon.
+  if (ring_ && photo.file_.is_open()) ring_->close_later(std::move(photo.file_));
   if (photo.position_) read_ahead_after(*photo.position_ + 1);
 }
 

@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-#include "closer.h"
 #include "file_system.h"
 #include "read_ahead_window.h"
 #include "read_ring.h"
@@ -87,7 +86,6 @@ class PhotoSource {
   char* buffer_;
   ReadAheadWindow window_;
   RenameLog log_;
-  Closer closer_;
   std::unique_ptr<ReadRing> ring_;  // made once reading ahead first pays
   bool gave_up_ = false;            // no room for reading ahead
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -103,6 +104,20 @@ ReadRing::Taken ReadRing::take(std::size_t k, bool wait_for_helpers, PhotoFile& 
   return taken;
 }
 
+void ReadRing::close_later(PhotoFile&& file) {
+  std::optional<PhotoFile> now;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (helpers_.empty()) {
+      now.emplace(std::move(file));
+    } else if (closer_.add(std::move(file), now) && idle_ > 0) {
+      work_.notify_one();
+    }
+  }
+  // Closed here, outside the lock: where no helper runs, or too many wait.
+  now.reset();
+}
+
 void ReadRing::before_rename() {
   if (helpers_.empty()) return;  // helpers are started by this thread alone
   std::unique_lock<std::mutex> lock(mutex_);
@@ -140,14 +155,31 @@ void ReadRing::give_back_files() {
       if (slot.file.is_open()) held.push_back(std::move(slot.file));
       slot.ready = false;
     }
+    for (PhotoFile& waiting : closer_.take_all()) held.push_back(std::move(waiting));
+  }
+}
+
+// Called with the lock held: one photo at a time, so that the helpers close
+// a batch side by side where more are woken, as at the end of the run.
+void ReadRing::close_what_waits(std::unique_lock<std::mutex>& lock) {
+  while (std::optional<PhotoFile> handled = closer_.take()) {
+    lock.unlock();
+    handled.reset();
+    lock.lock();
   }
 }
 
 void ReadRing::help() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    work_.wait(lock, [this] { return stopping_ || may_claim(); });
+    ++idle_;
+    work_.wait(lock, [this] { return stopping_ || may_claim() || closer_.has_batch(); });
+    --idle_;
+    // Closing first: the photos handled are closed side by side, also at the
+    // end of the run, where the process would close them one by one.
+    close_what_waits(lock);
     if (stopping_) return;
+    if (!may_claim()) continue;
     std::size_t k = next_++;
     Slot& slot = slots_[k % kSize];
     slot.done = false;

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "closer.h"
 #include "file_system.h"
 #include "read_policy.h"
 
@@ -59,6 +60,11 @@ class ReadRing {
   // where every photo in it is read ahead).
   Taken take(std::size_t k, bool wait_for_helpers, PhotoFile& file, char* into, std::size_t& loaded);
 
+  // A handled photo, or one read ahead and not used: a helper closes it, on
+  // a FUSE mount where a close waits for the daemon. The helpers also close
+  // the last ones at the end of the run, side by side.
+  void close_later(PhotoFile&& file);
+
   // A photo is about to be renamed: no lookup begins until the handling next
   // waits for a photo or reads one itself, and those under way end first.
   void before_rename();
@@ -66,8 +72,8 @@ class ReadRing {
   void renames_made(std::uint64_t count);
 
   // Reading ahead ends for the run, and every photo read ahead and not yet
-  // taken is closed, once the reads under way are over: the handling needs
-  // the descriptors.
+  // taken, and every photo waiting to be closed, is closed once the reads
+  // under way are over: the handling needs the descriptors.
   void give_back_files();
 
   // At most this many photos are read ahead of the one at its turn, and at
@@ -92,6 +98,7 @@ class ReadRing {
   void start_helpers(std::size_t wanted);
   void help();
   bool may_claim() const { return next_ < until_ && !renaming_; }
+  void close_what_waits(std::unique_lock<std::mutex>& lock);
   void stop_renaming();
   void stop_reading_ahead();
 
@@ -113,6 +120,8 @@ class ReadRing {
   bool stopping_ = false;
   bool no_threads_ = false;
   std::uint64_t renames_ = 0;
+  Closer closer_;
+  int idle_ = 0;  // helpers waiting for work
   std::vector<std::thread> helpers_;
 };
 

@@ -5,13 +5,17 @@
 // none ends reading ahead without holding up the handling.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "read_policy.h"
@@ -159,6 +163,73 @@ TEST(ReadRing, EndsWhereTheHelpersFindNoDescriptor) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_LE(readAhead, free);
   EXPECT_EQ(readAhead + atTheirTurn, photos.names.size());
+}
+
+// Photos whose closing can be seen: each is the reading end of a FIFO whose
+// writing end the test holds, and a write fails with EPIPE once the reading
+// end is closed.
+class Fifos {
+ public:
+  Fifos(const Sandbox& box, std::size_t count) {
+    signal(SIGPIPE, SIG_IGN);
+    for (std::size_t k = 0; k < count; ++k) {
+      fs::path path = box.dir() / ("fifo" + std::to_string(k) + ".jpg");
+      mkfifo(path.c_str(), 0600);
+      PhotoFile photo;
+      photo.open(path.c_str());
+      photos_.push_back(std::move(photo));
+      writers_.push_back(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+  }
+  ~Fifos() {
+    for (int fd : writers_) close(fd);
+  }
+  PhotoFile take(std::size_t k) { return std::move(photos_[k]); }
+  bool closed(std::size_t k) const { return write(writers_[k], "x", 1) < 0 && errno == EPIPE; }
+  // Waits, up to a minute, until the first `count` are closed.
+  bool closedSoon(std::size_t count) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (std::size_t k = 0; k < count; ++k) {
+      while (!closed(k)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::vector<PhotoFile> photos_;
+  std::vector<int> writers_;
+};
+
+// Handled photos are closed by the helpers: a batch soon, the rest by the
+// end; where no helper runs, at once.
+TEST(ReadRing, ItsHelpersCloseTheHandledPhotos) {
+  Sandbox box;
+  Photos photos(box, 2);
+  Fifos handled(box, Closer::kBatch + 5);
+  {
+    ReadRing ring(photos.names);
+    ring.allow_until(photos.names.size(), 4);
+    // Once the two photos are read the helpers wait: a helper that wakes to
+    // read closes what waits first.
+    std::vector<char> block(kFirstBlock);
+    for (std::size_t k = 0; k < photos.names.size(); ++k) {
+      PhotoFile file;
+      std::size_t loaded = 0;
+      ASSERT_TRUE(ring.take(k, true, file, block.data(), loaded).read_ahead);
+    }
+    for (std::size_t k = 0; k + 1 < Closer::kBatch; ++k) ring.close_later(handled.take(k));
+    EXPECT_FALSE(handled.closed(0)) << "fewer than a batch wait";
+    ring.close_later(handled.take(Closer::kBatch - 1));
+    EXPECT_TRUE(handled.closedSoon(Closer::kBatch));
+    for (std::size_t k = Closer::kBatch; k < Closer::kBatch + 4; ++k) ring.close_later(handled.take(k));
+  }
+  for (std::size_t k = Closer::kBatch; k < Closer::kBatch + 4; ++k) EXPECT_TRUE(handled.closed(k)) << k;
+  ReadRing idle(photos.names);  // no photo allowed: no helper
+  idle.close_later(handled.take(Closer::kBatch + 4));
+  EXPECT_TRUE(handled.closed(Closer::kBatch + 4));
 }
 
 }  // namespace
