@@ -113,17 +113,17 @@ inline void placeAt(int fd, int target) {
   }
 }
 
-// The tool's environment: the test's own. Where a coverage build's profiles
-// are written (LLVM_PROFILE_FILE, a pool of files that the runs share), a
-// run as another user writes a pool of its own: those of root's runs are not
-// its to write.
+// The tool's environment: the test's own. A coverage build writes its
+// profile where LLVM_PROFILE_FILE says; a run as another user may not reach
+// that folder (a clone in a private directory), and a run under a limit of
+// file size may not write it: they write theirs to /dev/null, uncounted,
+// rather than say on standard error that they could not.
 inline std::vector<std::string> environmentFor(const Launch& how) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
-    std::size_t pool = entry.find("%8m");
-    if (how.uid != 0 && entry.rfind("LLVM_PROFILE_FILE=", 0) == 0 && pool != std::string::npos)
-      entry.insert(pool, "user" + std::to_string(how.uid) + "-");
+    bool profile = entry.rfind("LLVM_PROFILE_FILE=", 0) == 0;
+    if (profile && (how.uid != 0 || how.fileSizeLimit != RLIM_INFINITY)) entry = "LLVM_PROFILE_FILE=/dev/null";
     environment.push_back(entry);
   }
   return environment;
