@@ -1,6 +1,7 @@
 #include "date_stamp.h"
 
-#include <cstddef>
+#include <string>
+#include <utility>
 
 #include "exif.h"
 #include "file_system.h"
@@ -23,27 +24,19 @@ bool has_date_layout(const std::string& s) {
   return century && s[4] == ':' && s[7] == ':' && s[10] == ' ' && s[13] == ':';
 }
 
-// The digits of the date text (its first 16 bytes but for the separators,
-// which the layout check has tested) become part of a file name: none may end
-// the name early (NUL), put a control byte into it, or make it a path into
-// another directory (or, on Windows, to a stream of the file).
-constexpr std::size_t kDigitPositions[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15};
-
-bool fits_in_a_file_name(const std::string& date) {
-  for (std::size_t k : kDigitPositions) {
-    auto byte = static_cast<unsigned char>(date[k]);
-    if (is_unsafe_byte(byte) || is_path_byte(byte)) return false;
-  }
-  return true;
+// "YYYY:MM:DD HH:MM..." becomes "YYYY-MM-DD_HHMM".
+std::string reshaped_to_stamp(const std::string& d) {
+  return {d[0], d[1], d[2], d[3], '-', d[5], d[6], '-', d[8], d[9], '_', d[11], d[12], d[14], d[15]};
 }
 
-// "YYYY:MM:DD HH:MM..." becomes "YYYY-MM-DD_HHMM".
-void reshape_to_stamp(std::string& s) {
-  s[4] = '-';
-  s[7] = '-';
-  s[10] = '_';
-  s.erase(16);
-  s.erase(13, 1);
+// The stamp becomes part of a file name: nothing in it may end the name early
+// (NUL), make it a path into another directory (or, on Windows, to a stream of
+// the file), end the directory part by the rule of a name without '/' (a
+// backslash), or be what the record writes only in quotes.
+bool fits_in_a_file_name(const std::string& stamp) {
+  for (char c : stamp)
+    if (is_path_byte(static_cast<unsigned char>(c)) || c == '\\') return false;
+  return !holds_what_is_quoted(stamp);
 }
 
 }  // namespace
@@ -51,8 +44,15 @@ void reshape_to_stamp(std::string& s) {
 Ignored make_date_stamp(const EXIFInfo& info, std::string& stamp) {
   const std::string* date = choose_date(info);
   if (!date) return Ignored::kNoDate;
-  stamp = *date;
-  if (!has_date_layout(stamp) || !fits_in_a_file_name(stamp)) return Ignored::kUnsupportedDate;
-  reshape_to_stamp(stamp);
+  if (!has_date_layout(*date)) {
+    stamp = *date;
+    return Ignored::kUnsupportedDate;
+  }
+  std::string reshaped = reshaped_to_stamp(*date);
+  if (!fits_in_a_file_name(reshaped)) {
+    stamp = *date;
+    return Ignored::kUnsupportedDate;
+  }
+  stamp = std::move(reshaped);
   return Ignored::kNone;
 }

@@ -1,32 +1,48 @@
-// How the record writes a name, and the one rule for the bytes that may stand
-// neither raw in a line of the record nor in a new name.
+// How the record writes a name, and reads it back; and the one rule for the
+// bytes that may stand neither raw in a line of the record nor in a new name.
 #ifndef PHOTONYM_SHOWN_H
 #define PHOTONYM_SHOWN_H
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
-// A control byte (below 0x20) or DEL: printed raw, a newline would make a
-// line of its own that claims a rename that never happened, and an escape
-// sequence would drive the terminal of whoever reads the record; in a new
-// name, the same bytes would come back whenever the name is shown, and a NUL
-// would cut it short.
-bool is_unsafe_byte(unsigned char byte);
+// The words that begin the lines of the record other than those of a file's
+// old and new name: a name that begins with one is written quoted, so that
+// no line of a file can pass for one of these.
+inline constexpr std::string_view kLineWords[] = {"IGNORE: ", "ERROR: ", "WARNING: ", "rename error: "};
 
-// A name as the record shows it. A file name may hold any byte but NUL, so a
-// name that holds an unsafe byte, or that begins with a double quote (so that
-// a raw name never looks like a quoted one), is shown in double quotes, with
-// the escapes of a C string literal: \a \b \t \n \v \f \r for those bytes, \"
-// and \\ for the quote and the backslash, and \ooo, always three octal
-// digits, for the other unsafe bytes. Every other byte, printable ASCII and
-// every byte from 0x80 up (so that UTF-8 names stay readable), stands for
-// itself. Every other name is shown byte for byte as it is, without a copy.
+// The separators between the two names of a line ("old-> new", "old : new")
+// and between a date text and a name: a name that holds one is written
+// quoted, so that a reader splits every line at its first separator.
+inline constexpr std::string_view kSeparators[] = {"-> ", " : ", ", "};
+
+// Whether `text` holds what the record writes only in quotes: a control byte
+// (below 0x20) or DEL, which printed raw would make a line of its own that
+// claims a rename that never happened or drive the terminal of whoever reads
+// the record; a byte that is not part of well-formed UTF-8, or a C1 control
+// (U+0080 to U+009F), which an 8-bit terminal takes for a control; or a
+// separator. A new name never holds any of these: they would come back
+// whenever the name is shown.
+bool holds_what_is_quoted(std::string_view text);
+
+// Whether the record writes `name` quoted: it holds what is quoted, or
+// begins with a double quote (so that a raw name never looks like a quoted
+// one) or with one of kLineWords.
+bool needs_quotes(std::string_view name);
+
+// A name as the record shows it: byte for byte, without a copy, unless it
+// needs quotes; then in double quotes, as a C string literal: \a \b \t \n \v
+// \f \r for those control bytes, \" and \\ for the quote and the backslash,
+// and \ooo, always three octal digits, for every other control byte, DEL,
+// every byte that is not part of well-formed UTF-8 and each byte of a C1
+// control. Every other byte, well-formed UTF-8 and the separators among it,
+// stands for itself.
 //
 // Every line that shows a name shows it through here: the old name, the new
 // name, and any text taken from the file (the date text of an unsupported
-// date). Standard error carries no name today (the rename error, the option
-// error, the output failure); a line there that ever shows one must show it
-// through here as well. The object must outlive the use of c_str(), as a
-// temporary in the print call does:
+// date). The object must outlive the use of c_str(), as a temporary in the
+// print call does:
 //   print_line("%s-> %s\n", Shown(path).c_str(), Shown(target).c_str());
 class Shown {
  public:
@@ -40,5 +56,12 @@ class Shown {
   std::string quoted_;  // stays empty, and unallocated, for a name shown as it is
   const char* shown_;
 };
+
+// Reads back a quoted name that begins at `at` in `text` (at its opening
+// quote): each escape is the one byte it stands for, every other byte is
+// itself, up to the first double quote that is not escaped. Returns true with
+// the name in `name` and `at` just past the closing quote; false when the
+// text there is not a quoted name, or one of a NUL, which no name holds.
+bool read_quoted(std::string_view text, std::size_t& at, std::string& name);
 
 #endif

@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         oneFile("OnlyShortDates", photo("2013:05:12 14:2", "2013:05:12", date("2013:05:12")),
                 "IGNORE: no date information for %s\n"),
         oneFile("BlankDate", photo(date("    :  :     :  :  "), "", date("2013:05:12 14:22:33")),
-                "IGNORE: unsupported exif date format     :  :     :  :  , %s\n"),
+                R"(IGNORE: unsupported exif date format "    :  :     :  :  ", %s)"
+                "\n"),
         oneFile("ZeroDate", photo(date("0000:00:00 00:00:00"), "", date("2013:05:12 14:22:33")),
                 "IGNORE: unsupported exif date format 0000:00:00 00:00:00, %s\n"),
         oneFile("TwentySecondCentury", photo(date("2113:05:12 14:22:33")),
@@ -180,7 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
         oneFile("DelInTheHour", photo(date("2013:05:12 1\x7f:22:33")),
                 R"(IGNORE: unsupported exif date format "2013:05:12 1\177:22:33", %s)"
                 "\n"),
-        // Past the 16 bytes that make the stamp, and above 0x7F, any byte passes.
+        // A byte that is not UTF-8, or a separator of the record, cannot stand in the new name.
+        oneFile("NotUtf8InTheHour",
+                photo(date("2013:05:12 \x9b"
+                           "3:1m")),
+                R"(IGNORE: unsupported exif date format "2013:05:12 \2333:1m", %s)"
+                "\n"),
+        // The stamp 2013-05-12_-> x would hold a separator; the text holds none.
+        oneFile("ASeparatorInTheStamp", photo(date("2013:05:12 ->: x")),
+                "IGNORE: unsupported exif date format 2013:05:12 ->: x, %s\n"),
+        // Past the 16 bytes that make the stamp any byte passes, and well-formed UTF-8 in it.
         oneFile("ControlByteInTheSeconds", photo(date("2013:05:12 14:22:\n3")), "f.jpg-> 2013-05-12_1422-001.jpg\n"),
         oneFile("HighBytesPass", photo(date("20\xc3\xa9:05:12 14:22:33")), "f.jpg-> 20\xc3\xa9-05-12_1422-001.jpg\n"),
         // The message prints the chosen text up to its first NUL.

@@ -58,7 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "2013:05:1\x1b 14:22:33"},
         StampCase{"DelInTheYear", "201\x7f:05:12 14:22:33", "", "", Ignored::kUnsupportedDate,
                   "201\x7f:05:12 14:22:33"},
-        StampCase{"ControlByteInTheSeconds", "2013:05:12 14:22:\n3", "", "", Ignored::kNone, "2013-05-12_1422"}),
+        StampCase{"ControlByteInTheSeconds", "2013:05:12 14:22:\n3", "", "", Ignored::kNone, "2013-05-12_1422"},
+        // Well-formed UTF-8 passes; what the record would quote does not, nor a
+        // backslash, which would end the directory part of a name without '/'.
+        StampCase{"Utf8Passes", "20\xC3\xA9:05:12 14:22:33", "", "", Ignored::kNone, "20\xC3\xA9-05-12_1422"},
+        StampCase{"AByteNotUtf8",
+                  "2013:05:12 \x9b"
+                  "3:1m",
+                  "", "", Ignored::kUnsupportedDate,
+                  "2013:05:12 \x9b"
+                  "3:1m"},
+        StampCase{"Utf8CutBySeparator", "202\xC3:05:12 14:22:33", "", "", Ignored::kUnsupportedDate,
+                  "202\xC3:05:12 14:22:33"},
+        StampCase{"C1Control", "2013:05:12 14:\xC2\x9B:33", "", "", Ignored::kUnsupportedDate,
+                  "2013:05:12 14:\xC2\x9B:33"},
+        StampCase{"ASeparatorInTheStamp", "2013:05:12 ->: x", "", "", Ignored::kUnsupportedDate, "2013:05:12 ->: x"},
+        StampCase{"SpacedColonInTheStamp", "2013:05:12  :: x", "", "", Ignored::kUnsupportedDate, "2013:05:12  :: x"},
+        StampCase{"Backslash", "2013:05:12 1\\:22:33", "", "", Ignored::kUnsupportedDate, "2013:05:12 1\\:22:33"}),
     exiftest::CaseName());
 
 }  // namespace

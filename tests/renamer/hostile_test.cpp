@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"LeadingDash", [](const Sandbox& b) { b.write("-rf.jpg", kPhoto); }, {"--", "-rf.jpg"},
                     "-rf.jpg-> 2013-05-12_1422-001.jpg\n", ""},
         HostileCase{"NotUtf8", [](const Sandbox& b) { b.write("\xFF\xFE\x80.jpg", kPhoto); }, {"\xFF\xFE\x80.jpg"},
-                    "\xFF\xFE\x80.jpg-> 2013-05-12_1422-001.jpg\n", ""},
+                    R"("\377\376\200.jpg"-> 2013-05-12_1422-001.jpg)" "\n", ""},
         HostileCase{"ZeroBytes", [](const Sandbox& b) { b.write("empty.jpg", ""); }, {"empty.jpg"},
                     "IGNORE: no exif information found, empty.jpg\n", ""},
         HostileCase{"Exactly300000Bytes", [](const Sandbox& b) { b.write("big.jpg", dateAtTheEnd(300000)); },

@@ -39,8 +39,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShownAsItIs,
                                            PlainCase{"QuoteAtTheEnd", "cheese\".jpg\""},
                                            PlainCase{"Backslash", "a\\b\\n.jpg"},
                                            PlainCase{"Utf8", "caf\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.jpg"},
-                                           PlainCase{"NotUtf8", "\xFF\xFE\x80.jpg"},
-                                           PlainCase{"ArrowWithoutANewline", "a.jpg-> 1999-01-01_0000-999.jpg"}),
+                                           PlainCase{"FourByteUtf8", "\xF0\x9F\x98\x80_0044.jpg"},
+                                           PlainCase{"NoBreakSpaceIsNoControl",
+                                                     "a\xC2\xA0"
+                                                     "b.jpg"},
+                                           PlainCase{"ArrowWithoutASpace", "a.jpg->b.jpg"},
+                                           PlainCase{"ColonsAndCommasWithoutSpaces", "a:b,c :d.jpg"},
+                                           PlainCase{"AWordOfTheRecordInside", "my IGNORE: x.jpg"},
+                                           PlainCase{"SpaceColonNotAtTheEnd", "x :y.jpg"}),
                          [](const auto& p) { return std::string(p.param.label); });
 
 struct QuotedCase {
@@ -71,6 +77,31 @@ TEST_P(ShownQuoted, AsACStringLiteral) {
   EXPECT_EQ(std::string(Shown(c.name.c_str()).c_str()), c.shown);
 }
 
+TEST_P(ShownQuoted, ReadsBackToTheName) {
+  const QuotedCase& c = GetParam();
+  std::string name;
+  std::size_t at = 0;
+  ASSERT_TRUE(read_quoted(c.shown, at, name));
+  EXPECT_EQ(at, c.shown.size());
+  EXPECT_EQ(name, c.name);
+}
+
+// What no quoted name is: cut short, an unknown escape, an octal escape of
+// fewer than three digits or past 0377, a NUL.
+TEST(ReadQuoted, RefusesWhatNoNameIs) {
+  for (const char* text :
+       {"\"unterminated", "\"a\\", "\"\\q\"", "\"\\01\"", "\"\\01x\"", "\"\\400\"", "\"\\000\"", "no quote"}) {
+    std::string name;
+    std::size_t at = 0;
+    EXPECT_FALSE(read_quoted(text, at, name)) << text;
+  }
+  std::string name;
+  std::size_t at = 2;
+  EXPECT_TRUE(read_quoted("x \"a\\\"b\" : c", at, name));
+  EXPECT_EQ(name, "a\"b");
+  EXPECT_EQ(at, 8u) << "just past the closing quote";
+}
+
 // One row a line: the literals stay whole, as the rows' spellings must.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -90,8 +121,25 @@ INSTANTIATE_TEST_SUITE_P(
         QuotedCase{"EveryControlByte", everyControlByte(),
                    R"("\001\002\003\004\005\006\a\b\t\n\v\f\r\016\017\020\021\022\023\024\025\026\027)"
                    R"(\030\031\032\033\034\035\036\037\177")"},
-        // Bytes from 0x80 up stand for themselves, in a quoted name too.
-        QuotedCase{"HighBytesWithAControlByte", "caf\xC3\xA9\n\xFF.jpg", "\"caf\xC3\xA9\\n\xFF.jpg\""}),
+        // Well-formed UTF-8 stands for itself, in a quoted name too.
+        QuotedCase{"Utf8WithAControlByte", "caf\xC3\xA9\n.jpg", "\"caf\xC3\xA9\\n.jpg\""},
+        // A byte that is not part of well-formed UTF-8, and each byte of a C1 control, is escaped.
+        PHOTONYM_READ_BACK("NotUtf8", "\377\376\200.jpg"),
+        PHOTONYM_READ_BACK("C1Control", "C\302\23331mRED.jpg"),
+        PHOTONYM_READ_BACK("NextLine", "a\302\205b.jpg"),
+        PHOTONYM_READ_BACK("Overlong", "\300\257etc.jpg"),
+        PHOTONYM_READ_BACK("Surrogate", "\355\240\200.jpg"),
+        PHOTONYM_READ_BACK("BeyondTheLastCodePoint", "\364\220\200\200.jpg"),
+        PHOTONYM_READ_BACK("SequenceCutShort", "caf\303.jpg"),
+        QuotedCase{"Utf8BesideABadByte", "\xC3\xA9\xFF\xC3\xA9", "\"\xC3\xA9\\377\xC3\xA9\""},
+        // A separator of the record's lines stands for itself inside the quotes.
+        PHOTONYM_READ_BACK("Arrow", "a.jpg-> 1999-01-01_0000-999.jpg"),
+        PHOTONYM_READ_BACK("SpacedColon", "a : b.jpg"),
+        PHOTONYM_READ_BACK("CommaAndSpace", "a, b.jpg"),
+        PHOTONYM_READ_BACK("BeginsWithIgnore", "IGNORE: not .jpg, x.jpg"),
+        PHOTONYM_READ_BACK("BeginsWithError", "ERROR: file x.jpg"),
+        PHOTONYM_READ_BACK("BeginsWithWarning", "WARNING: x.jpg"),
+        PHOTONYM_READ_BACK("BeginsWithRenameError", "rename error: x.jpg")),
     [](const auto& p) { return std::string(p.param.label); });
 // clang-format on
 
