@@ -3,9 +3,12 @@
 // many round trips to a file-system process a program makes (a FUSE driver of
 // a card, a network share), and what they cost.
 //
-//   slowfs [--delay=MS] [FUSE options] BACKING MOUNTPOINT
+//   slowfs [--delay=MS] [--lose-rename-answers] [FUSE options] BACKING MOUNTPOINT
 //
-// --delay is in milliseconds (default 1; fractions allowed). The requests are
+// --delay is in milliseconds (default 1; fractions allowed).
+// --lose-rename-answers makes each rename that succeeds answer EIO, as a
+// network file system does whose connection dropped after the server made
+// the rename and before its answer came back. The requests are
 // counted by kind and the counts printed on standard output when the file
 // system is unmounted, when slowfs is ended by SIGINT, SIGTERM or SIGHUP, and
 // on SIGUSR1 (which changes nothing else); run it with -f to keep standard
@@ -121,6 +124,7 @@ class InodeTable {
 
 struct SlowFs {
   std::chrono::microseconds delay{1000};
+  bool lose_rename_answers = false;
   Inode root;
   InodeTable inodes;
   std::atomic<unsigned long long> counts[kKinds] = {};
@@ -309,7 +313,12 @@ void slowRename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t 
     fuse_reply_err(req, EINVAL);
     return;
   }
-  replyResult(req, ::renameat(inodeOf(fs, parent).fd, name, inodeOf(fs, newParent).fd, newName));
+  int result = ::renameat(inodeOf(fs, parent).fd, name, inodeOf(fs, newParent).fd, newName);
+  if (result == 0 && fs.lose_rename_answers) {
+    fuse_reply_err(req, EIO);
+    return;
+  }
+  replyResult(req, result);
 }
 
 void slowOpen(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
@@ -497,9 +506,11 @@ fuse_lowlevel_ops operations() {
 struct Options {
   char* delay;
   char* backing;
+  int lose_rename_answers;
 };
 
-const fuse_opt kOptionSpecs[] = {{"--delay=%s", offsetof(Options, delay), 0}, FUSE_OPT_END};
+const fuse_opt kOptionSpecs[] = {{"--delay=%s", offsetof(Options, delay), 0},
+                                 {"--lose-rename-answers", offsetof(Options, lose_rename_answers), 1}, FUSE_OPT_END};
 
 int takeBacking(void* data, const char* arg, int key, fuse_args*) {
   auto* options = static_cast<Options*>(data);
@@ -518,8 +529,9 @@ long long delayMicroseconds(const char* text) {
 }
 
 void usage(const char* program) {
-  std::printf("usage: %s [--delay=MS] [options] BACKING MOUNTPOINT\n\n", program);
+  std::printf("usage: %s [--delay=MS] [--lose-rename-answers] [options] BACKING MOUNTPOINT\n\n", program);
   std::printf("    --delay=MS             wait MS milliseconds before each answer (default 1)\n");
+  std::printf("    --lose-rename-answers  answer EIO to each rename that succeeds\n");
   fuse_cmdline_help();
   fuse_lowlevel_help();
 }
@@ -590,6 +602,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   fs->delay = std::chrono::microseconds(delay);
+  fs->lose_rename_answers = options.lose_rename_answers != 0;
   fs->root.fd = ::open(options.backing, O_PATH | O_DIRECTORY | O_CLOEXEC);
   struct stat st {};
   if (fs->root.fd < 0 || statOf(fs->root.fd, st) != 0) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 // Which file an open photo is. Identities are only compared.
@@ -76,6 +77,14 @@ class PhotoFile {
 
   const FileIdentity& identity() const { return identity_; }
 
+  // Whether the file at `name` (not followed if it is a symbolic link) is
+  // this photo: the same file, or a regular file of its size that begins
+  // with `head`, the first bytes read of it. For a rename that reported a
+  // failure: where the file system lost its answer, the photo may have its
+  // new name all the same, and on a FUSE or network mount the file may show
+  // another identity under it.
+  bool is_at(const char* name, const char* head, std::size_t head_size) const;
+
   // A file that gives no byte for this long is taken to give none: a FIFO
   // whose writer writes nothing, a terminal nobody types at.
   static constexpr int kIdleLimitMs = 500;
@@ -107,13 +116,26 @@ class PhotoFile {
   bool through_link_ = false;     // its name is a symbolic link to it
 };
 
+// Reads the whole of the file `path`, or of standard input when `path` is
+// null, into `text`, waiting for its end as long as it takes (a record piped
+// from a run still going). False, with errno set, when it cannot be opened
+// or read to its end.
+bool read_whole_file(const char* path, std::string& text);
+
 // Bytes that the platform reads as part of a path ('/' on POSIX; also '\',
 // ':' and the other bytes that Windows refuses in a name): a date text must
 // not bring one into a new file name.
 bool is_path_byte(unsigned char byte);
 
-// True when a file is at `name` (a dangling symlink does not count).
-bool name_exists(const char* name);
+// True when nothing is at `name`, not even a dangling symbolic link. Asked
+// after a rename that reported a failure: where the system still knows the
+// name from before (a FUSE mount's cache of names, which a failed rename
+// leaves as it was), the directory is listed.
+bool nothing_at(const char* name);
+
+// Whether `c` separates the directories of a path: '/' on POSIX; '/', '\'
+// and the ':' of a drive on Windows.
+bool is_path_separator(char c);
 
 // True when `path` names a regular file (through symlinks): the only kind of
 // file that is opened ahead of its turn.

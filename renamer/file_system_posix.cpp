@@ -1,12 +1,16 @@
 // The file-system layer on POSIX systems. The rename and mode steps
 // themselves are in posix_rename.cpp.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "file_system.h"
@@ -122,9 +126,65 @@ void PhotoFile::make_readable_by_all() {
   give_mode_0644(static_cast<int>(native_), volume_, system_mode_calls(), run_device_notes());
 }
 
+bool read_whole_file(const char* path, std::string& text) {
+  int fd = path ? ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC) : 0;
+  if (fd < 0) return false;
+  char chunk[64 * 1024];
+  ssize_t r;
+  while ((r = ::read(fd, chunk, sizeof chunk)) != 0) {
+    if (r > 0) {
+      text.append(chunk, static_cast<std::size_t>(r));
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
+  int error = errno;
+  if (path) ::close(fd);
+  errno = error;
+  return r == 0;
+}
+
 bool is_path_byte(unsigned char byte) { return byte == '/'; }
 
-bool name_exists(const char* name) { return ::access(name, F_OK) == 0; }
+bool nothing_at(const char* name) {
+  struct stat st {};
+  if (::lstat(name, &st) != 0) return errno == ENOENT;
+  // A listing is read from the file system itself, not from the names the
+  // kernel keeps.
+  const char* slash = std::strrchr(name, '/');
+  std::string directory = !slash ? "." : slash == name ? "/" : std::string(name, static_cast<std::size_t>(slash - name));
+  const char* last = slash ? slash + 1 : name;
+  DIR* listing = ::opendir(directory.c_str());
+  if (!listing) return false;
+  bool listed = false;
+  while (dirent* entry = ::readdir(listing))
+    if (std::strcmp(entry->d_name, last) == 0) listed = true;
+  ::closedir(listing);
+  return !listed;
+}
+
+bool is_path_separator(char c) { return c == '/'; }
+
+bool PhotoFile::is_at(const char* name, const char* head, std::size_t head_size) const {
+  int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    same = FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino))
+               .may_be(identity_) &&
+           volume_known_;
+    if (!same && regular_ && st.st_size == size_) {
+      std::vector<char> there(head_size);
+      std::size_t got = 0;
+      for (ssize_t r; got < head_size && (r = ::read(fd, there.data() + got, head_size - got)) > 0;)
+        got += static_cast<std::size_t>(r);
+      same = got == head_size && std::equal(there.begin(), there.end(), head);
+    }
+  }
+  ::close(fd);
+  return same;
+}
 
 bool is_regular_file(const char* path) {
   struct stat st {};

@@ -191,7 +191,58 @@ int PhotoFile::rename(const char*, const char* to) {
   return -1;
 }
 
-bool name_exists(const char* name) { return GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool read_whole_file(const char* path, std::string& text) {
+  HANDLE h = path ? CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                  : GetStdHandle(STD_INPUT_HANDLE);
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+    errno = errno_for(GetLastError());
+    return false;
+  }
+  char chunk[64 * 1024];
+  DWORD got = 0;
+  bool read = true;
+  for (;;) {
+    if (!ReadFile(h, chunk, sizeof chunk, &got, nullptr)) {
+      // A pipe whose writer has gone is at its end.
+      read = GetLastError() == ERROR_BROKEN_PIPE;
+      if (!read) errno = errno_for(GetLastError());
+      break;
+    }
+    if (got == 0) break;
+    text.append(chunk, got);
+  }
+  if (path) CloseHandle(h);
+  return read;
+}
+
+bool nothing_at(const char* name) {
+  if (GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool is_path_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+bool PhotoFile::is_at(const char* name, const char* head, std::size_t head_size) const {
+  HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool same = false;
+  if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    same = volume_known_ && identity_of(info).may_be(identity_);
+    long long size = static_cast<long long>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+    if (!same && regular_ && size == size_) {
+      std::vector<char> there(head_size);
+      DWORD got = 0;
+      same = ReadFile(h, there.data(), static_cast<DWORD>(head_size), &got, nullptr) && got == head_size &&
+             std::equal(there.begin(), there.end(), head);
+    }
+  }
+  CloseHandle(h);
+  return same;
+}
 
 bool is_regular_file(const char* path) {
   DWORD attributes = GetFileAttributesW(wide(path).c_str());

@@ -21,6 +21,7 @@ Photo::Photo(Photo&& other) noexcept
     : source_(std::exchange(other.source_, nullptr)),
       file_(std::move(other.file_)),
       loaded_(other.loaded_),
+      open_error_(other.open_error_),
       position_(other.position_) {}
 
 Photo::~Photo() {
@@ -32,6 +33,14 @@ int Photo::rename(const char* from, const char* to) {
   int result = file_.rename(from, to);
   if (result == 0) source_->renamed(from, to, file_.identity());
   return result;
+}
+
+bool Photo::took_effect(const char* from, const char* to) {
+  // The first bytes read of it are in the buffer still: the photo is read
+  // only at its turn, and nothing else is read before it is renamed.
+  if (!nothing_at(from) || !file_.is_at(to, source_->buffer_, loaded_)) return false;
+  source_->renamed(from, to, file_.identity());
+  return true;
 }
 
 PhotoSource::PhotoSource(const char* const* first, const char* const* last, bool (*is_photo)(const char*),
@@ -73,12 +82,18 @@ Photo PhotoSource::open(const char* path) {
 void PhotoSource::open_at_its_turn(const char* path, Photo& photo) {
   auto start = Clock::now();
   bool opened = photo.file_.open(path);
+  int error = errno;
   if (!opened && out_of_files(errno) && ring_) {
     // The photos read ahead hold the descriptors this one needs.
     ring_->give_back_files();
     opened = photo.file_.open(path);
+    error = errno;
   }
-  if (opened) photo.loaded_ = photo.file_.read(buffer_, first_block_size(photo.file_));
+  if (opened) {
+    photo.loaded_ = photo.file_.read(buffer_, first_block_size(photo.file_));
+  } else {
+    photo.open_error_ = error;
+  }
   // How long a read at its turn takes tells what the storage is like.
   window_.read_at_its_turn(Clock::now() - start);
 }

@@ -29,8 +29,10 @@ class Photo {
   Photo& operator=(Photo&&) = delete;
   ~Photo();
 
-  // False when it could not be opened.
+  // False when it could not be opened, for the reason open_error() gives
+  // (an errno value).
   bool is_open() const { return file_.is_open(); }
+  int open_error() const { return open_error_; }
   PhotoFile& file() { return file_; }
   // How many of its first bytes are in the read buffer already.
   std::size_t loaded() const { return loaded_; }
@@ -38,6 +40,10 @@ class Photo {
   void done_reading() { file_.done_reading(); }
   // Gives it the name `to` (PhotoFile::rename); the source hears of it.
   int rename(const char* from, const char* to);
+  // After a rename that reported a failure: whether it took effect all the
+  // same (nothing left at `from`, the photo at `to`), as where a network
+  // mount lost the answer. The source then hears of the rename.
+  bool took_effect(const char* from, const char* to);
   void make_readable_by_all() { file_.make_readable_by_all(); }
 
  private:
@@ -47,6 +53,7 @@ class Photo {
   PhotoSource* source_;
   PhotoFile file_;
   std::size_t loaded_ = 0;
+  int open_error_ = 0;
   std::optional<std::size_t> position_;  // among the source's photos
 };
 

@@ -1,28 +1,33 @@
 #include "rename_step.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
-#include "file_system.h"
 #include "output.h"
 #include "shown.h"
 #include "target_name.h"
 
-namespace {
-
-// Tells an existing target from any other failure of the rename. The name is
-// tested only once the rename has failed, and gives the line that a test made
-// before the rename would have given.
-void report_rename_failure(const char* target) {
+bool rename_and_record(Photo& photo, const char* from, const char* to) {
+  print_line("%s-> %s\n", Shown(from).c_str(), Shown(to).c_str());
+  // The record names the file before the file changes its name.
+  hand_over_output();
+  if (photo.rename(from, to) == 0) return true;
   int error = errno;
-  if (name_exists(target)) {
-    print_line("ERROR: file %s already exists\n", Shown(target).c_str());
-    return;
+  if (error == EEXIST) {
+    print_line("ERROR: file %s already exists\n", Shown(to).c_str());
+    return false;
   }
-  errno = error;
-  report_system_error("rename error");
+  if (!photo.took_effect(from, to)) {
+    errno = error;
+    report_system_error("rename error");
+    return false;
+  }
+  hand_over_output();
+  std::fprintf(stderr, "WARNING: the rename took effect, though the file system answered: %s\n",
+               std::strerror(error));
+  return true;
 }
-
-}  // namespace
 
 bool rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter, Photo& photo) {
   char target[kNameBuffer];
@@ -34,13 +39,7 @@ bool rename_to_target(const char* path, const std::string& stamp, int print_only
     print_line("%s : %s\n", Shown(path).c_str(), Shown(target).c_str());
     return false;
   }
-  print_line("%s-> %s\n", Shown(path).c_str(), Shown(target).c_str());
-  // The record names the file before the file changes its name.
-  hand_over_output();
-  if (photo.rename(path, target) != 0) {
-    report_rename_failure(target);
-    return false;
-  }
+  if (!rename_and_record(photo, path, target)) return false;
   photo.make_readable_by_all();
   return true;
 }

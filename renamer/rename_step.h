@@ -7,11 +7,20 @@
 
 #include "photo_source.h"
 
+// Prints "from-> to", hands the record to the system, and renames the photo,
+// opened as `from`, to `to` in the same directory without ever replacing a
+// file. Every outcome is told: "ERROR: file TO already exists" on standard
+// output where the rename, or the test under the directory's lock, found
+// something at `to`; "rename error: ..." on standard error for any other
+// failure; and for a rename that reported a failure but took effect (a lost
+// answer of a network mount), a "WARNING: " line on standard error with what
+// the file system answered. True when the photo has the name `to`.
+bool rename_and_record(Photo& photo, const char* from, const char* to);
+
 // Builds the target name for `path` and prints it beside the old one; unless
-// print_only, renames the photo to it without ever replacing an existing
-// file, then makes it readable by all. `counter` numbers the files whose
-// names end without three digits. Every outcome is reported: a name too long,
-// a name taken, a rename that failed. True when the photo was renamed.
+// print_only, renames the photo to it (rename_and_record), then makes it
+// readable by all. `counter` numbers the files whose names end without three
+// digits. A name too long is reported. True when the photo was renamed.
 bool rename_to_target(const char* path, const std::string& stamp, int print_only, int& counter, Photo& photo);
 
 #endif

@@ -266,8 +266,8 @@ TEST_P(WithSymlinks, DanglingSymlinkAtTheTargetIsKept) {
   box_->write("IMG_0001.jpg", kPhoto);
   fs::create_symlink("nowhere", box_->dir() / "2013-05-12_1422-001.jpg");
   Outcome r = box_->run({"IMG_0001.jpg"});
-  EXPECT_EQ(r.out, "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\n");
-  EXPECT_EQ(r.err, "rename error: File exists\n");
+  EXPECT_EQ(r.out, "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\nERROR: file 2013-05-12_1422-001.jpg already exists\n");
+  EXPECT_EQ(r.err, "");
   auto names = box_->listing();
   EXPECT_EQ(names["2013-05-12_1422-001.jpg"], "-> nowhere");
   EXPECT_EQ(names["IMG_0001.jpg"], kPhoto);

@@ -420,14 +420,15 @@ TEST(Rename, ExistingTargetIsNeverReplaced) {
 }
 
 #ifndef PHOTONYM_TOOL_ON_WINDOWS
-// A dangling symlink at the target name counts as taken: the rename refuses.
+// A dangling symlink at the target name counts as taken: the rename refuses,
+// and standard output says so, as of any file there.
 TEST(Rename, DanglingSymlinkAtTheTargetIsKept) {
   Sandbox box;
   box.write("IMG_0001.jpg", kPhoto);
   std::filesystem::create_symlink("nowhere", box.dir() / "2013-05-12_1422-001.jpg");
   Outcome r = box.run({"IMG_0001.jpg"});
-  EXPECT_EQ(r.out, "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\n");
-  EXPECT_EQ(r.err, "rename error: File exists\n");
+  EXPECT_EQ(r.out, "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\nERROR: file 2013-05-12_1422-001.jpg already exists\n");
+  EXPECT_EQ(r.err, "");
   auto names = box.listing();
   EXPECT_EQ(names["2013-05-12_1422-001.jpg"], "-> nowhere");
   EXPECT_EQ(names["IMG_0001.jpg"], kPhoto);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,57 @@ TEST_P(Source, ThePhotoAtItsTurnGetsTheDescriptorsOfThoseReadAhead) {
   for (int fd : taken) close(fd);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_EQ(opened, GetParam() > 0) << "without read-ahead there is nothing to give back";
+}
+
+// After a rename that reported a failure, the photo counts as renamed where
+// its old name is free and the photo is at the new one: the same file, or,
+// where a network mount shows it with another identity, a regular file of its
+// size and first bytes.
+TEST(TookEffect, WhereTheOldNameIsFreeAndThePhotoAtTheNew) {
+  struct Case {
+    const char* name;
+    void (*arrange)(const fs::path& dir);
+    bool tookEffect;
+  };
+  const Case cases[] = {
+      {"Renamed", [](const fs::path& d) { fs::rename(d / "a.jpg", d / "t.jpg"); }, true},
+      {"NotRenamed", [](const fs::path&) {}, false},
+      {"AnotherFileAtTheNewName",
+       [](const fs::path& d) {
+         fs::rename(d / "a.jpg", d / "moved.jpg");
+         std::ofstream(d / "t.jpg") << "other bytes, of another size";
+       },
+       false},
+      {"TheOldNameTakenAgain",
+       [](const fs::path& d) {
+         fs::rename(d / "a.jpg", d / "t.jpg");
+         std::ofstream(d / "a.jpg") << "a newcomer";
+       },
+       false},
+      {"ACopyUnderAnotherIdentity",
+       [](const fs::path& d) {
+         fs::copy_file(d / "a.jpg", d / "t.jpg");
+         fs::remove(d / "a.jpg");
+       },
+       true},
+      {"ASymlinkToThePhoto",
+       [](const fs::path& d) {
+         fs::rename(d / "a.jpg", d / "moved.jpg");
+         fs::create_symlink("moved.jpg", d / "t.jpg");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("a.jpg", std::string(6000, 'p'));
+    std::string a = (box.dir() / "a.jpg").string(), t = (box.dir() / "t.jpg").string();
+    PhotoSource source({a.c_str()}, ends_in_jpg, true, buf);
+    Photo photo = source.open(a.c_str());
+    ASSERT_TRUE(photo.is_open());
+    c.arrange(box.dir());
+    EXPECT_EQ(photo.took_effect(a.c_str(), t.c_str()), c.tookEffect);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Source, ::testing::Values(0, 1, 8),

@@ -179,35 +179,31 @@ TEST(Interrupted, RecordNamesEveryRenamedFile) {
 }
 
 // With standard error in the same log, the line of a failed rename stands
-// right after the line of its file.
+// right after the line of its file; a name that is taken is told on standard
+// output, a dangling symlink there as any other file. Run as nobody, for
+// whom a directory of mode 0555 refuses the rename.
 TEST(CombinedLog, ErrorFollowsItsFile) {
   Sandbox box;
-  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) box.write(name, kPhoto);
+  for (const char* name : {"a.jpg", "b.jpg", "ro/c.jpg", "d.jpg"}) box.write(name, kPhoto);
   fs::create_symlink("nowhere", box.dir() / "2013-05-12_1422-002.jpg");
+  fs::permissions(box.dir() / "ro", fs::perms(0555));
+  box.handOver();
   Launch how;
   how.errToOut = true;
-  Outcome r = box.run({"a.jpg", "notes.txt", "b.jpg", "c.jpg"}, how);
+  if (Sandbox::asRoot()) {
+    how.uid = Sandbox::kNobody;
+    how.program = box.root() / "photonym";
+  }
+  Outcome r = box.run({"a.jpg", "notes.txt", "b.jpg", "ro/c.jpg", "d.jpg"}, how);
+  fs::permissions(box.dir() / "ro", fs::perms(0755));
   EXPECT_EQ(r.out,
             "a.jpg-> 2013-05-12_1422-001.jpg\n"
             "IGNORE: not .jpg, notes.txt\n"
             "b.jpg-> 2013-05-12_1422-002.jpg\n"
-            "rename error: File exists\n"
-            "c.jpg-> 2013-05-12_1422-003.jpg\n");
-  EXPECT_EQ(r.status, 0);
-}
-
-// A FIFO without a writer is not waited for: it gets its line, and the run
-// goes on (the harness kills a run that hangs, and the test then fails).
-TEST(NotRegular, FifoDoesNotStallTheRun) {
-  Sandbox box;
-  box.write("a.jpg", kPhoto);
-  box.write("b.jpg", kPhoto);
-  ASSERT_EQ(mkfifo((box.dir() / "x.jpg").c_str(), 0644), 0);
-  Outcome r = box.run({"a.jpg", "x.jpg", "b.jpg"});
-  EXPECT_EQ(r.out,
-            "a.jpg-> 2013-05-12_1422-001.jpg\n"
-            "IGNORE: can't read file  x.jpg\n"
-            "b.jpg-> 2013-05-12_1422-002.jpg\n");
+            "ERROR: file 2013-05-12_1422-002.jpg already exists\n"
+            "ro/c.jpg-> ro/2013-05-12_1422-003.jpg\n"
+            "rename error: Permission denied\n"
+            "d.jpg-> 2013-05-12_1422-004.jpg\n");
   EXPECT_EQ(r.status, 0);
 }
 

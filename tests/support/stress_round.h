@@ -221,6 +221,12 @@ inline void checkRecord(const Round& round, const std::map<std::string, std::str
       EXPECT_EQ(next, "rename error: No such file or directory") << from << "-> " << to;
       EXPECT_FALSE(holds(from, bytes)) << from << " was there all along, but a run said: " << next;
       ++k;
+    } else if (next.rfind("WARNING: ", 0) == 0) {
+      // Another run renamed the photo to the same name first: it has that name.
+      EXPECT_EQ(next, "WARNING: the rename took effect, though the file system answered: No such file or directory")
+          << from << "-> " << to;
+      EXPECT_TRUE(holds(to, bytes)) << "a run said " << line << ", and " << to << " does not hold the photo";
+      ++k;
     } else {
       EXPECT_TRUE(holds(to, bytes)) << "a run said " << line << ", and " << to << " does not hold the photo";
       EXPECT_FALSE(listing.count(from)) << "a run said " << line << ", and " << from << " is still there";
