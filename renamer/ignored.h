@@ -17,13 +17,22 @@ enum class Ignored {
   kParseError,       // any other status of the reader; the detail is the code
   kNoDate,           // no date field of 16 characters or more
   kUnsupportedDate,  // the chosen date text fails the layout; the detail is the text
+  // photonym-undo's: a line of a record it cannot take back.
+  kCannotOpenRecord,   // the record cannot be opened
+  kCannotReadRecord,   // the record cannot be read to its end
+  kLineDoesNotParse,   // the detail is the line's number, the name the record's
+  kNotOneDirectory,    // the line's two names lie in different directories
+  kNoDateName,         // neither of the line's names is a date name
+  kNoLongerThere,      // nothing is at the name to rename back
+  kNotThePhoto,        // the file there does not give the line's date name
 };
 
 // The reason that an Exif status other than EXIF_OK gives.
 Ignored ignored_for_status(int status);
 
-// Prints "IGNORE: " and the reason's text, the detail and ", " where the
-// reason takes one (already in the form the record shows), and the path.
+// Prints "IGNORE: " and the reason's text, then, where the reason takes one,
+// the detail (already in the form the record shows) and the text after it,
+// and the path.
 void print_ignored(Ignored why, const char* path, std::string_view detail = {});
 
 #endif

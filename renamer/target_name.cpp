@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file_system.h"
+#include "shown.h"
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -48,4 +51,20 @@ bool build_target_name(const char* path, const std::string& stamp, int& counter,
   int length =
       std::snprintf(target, kNameBuffer, "%.*s%s-%s.jpg", static_cast<int>(prefix), path, stamp.c_str(), suffix);
   return length >= 0 && static_cast<std::size_t>(length) < kNameBuffer;
+}
+
+std::string_view date_name_stamp(std::string_view name) {
+  std::string_view last = name.substr(directory_prefix_length(std::string(name).c_str()));
+  constexpr std::size_t kStamp = 15, kEnding = 4;  // "YYYY-MM-DD_HHMM", ".jpg"
+  if (last.size() < kStamp + 1 + 3 + kEnding || last.substr(last.size() - kEnding) != ".jpg") return {};
+  std::string_view stamp = last.substr(0, kStamp), digits = last.substr(kStamp + 1);
+  digits.remove_suffix(kEnding);
+  bool century = stamp.substr(0, 2) == "19" || stamp.substr(0, 2) == "20";
+  if (!century || stamp[4] != '-' || stamp[7] != '-' || stamp[10] != '_' || last[kStamp] != '-') return {};
+  for (char c : digits)
+    if (!is_digit(c)) return {};
+  for (char c : stamp)
+    if (is_path_byte(static_cast<unsigned char>(c)) || c == '\\') return {};
+  if (holds_what_is_quoted(stamp)) return {};
+  return stamp;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // The target name lives in a buffer of this many bytes, terminator included.
 inline constexpr std::size_t kNameBuffer = 400;
@@ -21,5 +22,11 @@ std::size_t directory_prefix_length(const char* path);
 // name's '.', or else the next number of `counter`, which advances even when
 // the name then turns out too long for the buffer and false is returned.
 bool build_target_name(const char* path, const std::string& stamp, int& counter, char (&target)[kNameBuffer]);
+
+// The date stamp of `name` when its last component (after its directory
+// prefix) has the form of a name that photonym gives: a stamp
+// YYYY-MM-DD_HHMM that photonym could have made, "-", three digits or more,
+// and ".jpg". An empty view when it has not.
+std::string_view date_name_stamp(std::string_view name);
 
 #endif

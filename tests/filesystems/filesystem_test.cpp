@@ -12,15 +12,21 @@
 // its tools; without them the tests are skipped and say why. Every mount,
 // loop device and driver is released when the tests end, and release.sh
 // releases what a killed run left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mounts.h"
@@ -345,6 +351,83 @@ void uploadFirst(Mounted& fs) {
   }
 }
 
+// photonym, then photonym-undo on its record: every name back with the same
+// bytes, through the mount and in the store beneath it, and nothing left
+// over. Among the photos: hostile names, those the file system can hold; a
+// name that one rename frees and another takes; an argument given twice; and
+// a name that is taken again before the undo, which keeps its newcomer.
+TEST_P(OnFileSystem, RoundTripWithPhotonymUndo) {
+  std::vector<std::string> args;
+  for (const char* name : {"IMG_0042.JPG", "a, b.jpg", "a : b.jpg", "a-> b.jpg", "\"q\".jpg", "caf\xC3\xA9.jpg",
+                           "x\ny.jpg", "\x1b[2Jred.jpg",
+                           "C\x9b"
+                           "31m.jpg",
+                           "IGNORE: x.jpg", "sub/DSC.jpg"}) {
+    box_->write(name, kPhoto);
+    std::error_code refused;  // a name the file system cannot hold
+    if (fs::exists(fs::symlink_status(box_->dir() / name, refused))) args.push_back(name);
+  }
+  box_->write("x/2013-05-12_1422-001.jpg", kOther);
+  box_->write("x/DSC.jpg", kPhoto);
+  for (const char* name : {"x/2013-05-12_1422-001.jpg", "x/DSC.jpg", "IMG_0042.JPG"}) args.push_back(name);
+  auto before = box_->listing();
+  Outcome renamed = box_->run(args);
+  ASSERT_EQ(renamed.status, 0);
+  EXPECT_EQ(renamed.err, "");
+  std::ofstream(box_->root() / "record.log", std::ios::binary) << renamed.out;
+  box_->write("IMG_0042.JPG", "a newcomer");
+  Outcome undone = box_->undo({"../record.log"});
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(undone.err, "");
+  EXPECT_NE(undone.out.find("2013-05-12_1422-042.jpg-> IMG_0042.JPG\nERROR: file IMG_0042.JPG already exists\n"),
+            std::string::npos)
+      << undone.out;
+  auto after = before;
+  after["IMG_0042.JPG"] = "a newcomer";
+  after["2013-05-12_1422-042.jpg"] = kPhoto;
+  EXPECT_EQ(differences(after, box_->listing()), "") << "through the mount; the undo said:\n" << undone.out;
+  expectStored(*box_, after);
+}
+
+// The record of a run killed part way, a log of both streams, names every
+// file the run renamed: the undo gives each its name back.
+TEST_P(OnFileSystem, UndoOfARunKilledPartWay) {
+  std::vector<std::string> names;
+  for (int k = 0; k < 120; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "DSC_%04d.JPG", k);
+    names.push_back(name);
+    box_->write(name, tripPhoto(k));
+  }
+  uploadFirst(*fs_);
+  auto before = box_->listing();
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  ASSERT_GT(fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+  photonymtest::Launch how;
+  how.outFd = fds[1];
+  how.errToOut = true;
+  pid_t pid = photonymtest::spawnPhotonym(box_->dir(), names, how);
+  close(fds[1]);
+  std::string record;
+  char chunk[64];
+  while (std::count(record.begin(), record.end(), '\n') < 10) {
+    ssize_t n = read(fds[0], chunk, sizeof chunk);
+    ASSERT_GT(n, 0);
+    record.append(chunk, static_cast<std::size_t>(n));
+  }
+  kill(pid, SIGKILL);
+  photonymtest::waitFor(pid);
+  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) record.append(chunk, static_cast<std::size_t>(n));
+  close(fds[0]);
+  std::ofstream(box_->root() / "record.log", std::ios::binary) << record;
+  Outcome undone = box_->undo({"../record.log"});
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(undone.err, "");
+  EXPECT_EQ(differences(before, box_->listing()), "") << "through the mount";
+  expectStored(*box_, before);
+}
+
 // Renamed by four runs at once, as when photonym is started on the folder
 // again before the first run is done: each photo ends at its new name, and
 // what each run reported agrees with that.
@@ -407,6 +490,57 @@ TEST_P(OnFileSystem, NoPhotoIsLostUnderConcurrency) {
     photonymtest::checkRound(round, stored(*box_));
   }
   std::printf("%s: %zu intruder files\n", GetParam().c_str(), round.intruded.size());
+}
+
+// A network mount whose answers to renames are lost after the server made
+// them (here slowfs, which answers EIO to every rename it makes, as a mount
+// whose connection dropped would): photonym counts each as done, says on
+// standard error what the file system answered and gives the photo its mode,
+// and photonym-undo on the log of both streams gives every name back.
+TEST(LostAnswers, ARenameThatTookEffectCountsAsDone) {
+#ifndef PHOTONYM_SLOWFS
+  GTEST_SKIP() << "not run: slowfs is not built (libfuse3-dev)";
+#else
+  const Kind lost{.name = "slowfs_lost_answers",
+                  .mount = {PHOTONYM_SLOWFS, "-f", "--delay=0", "--lose-rename-answers", "{folder}", "{mnt}"},
+                  .driver = photonymtest::Driver::kForeground,
+                  .store = photonymtest::Store::kFolder};
+  std::string why = photonymtest::whyNotMountable(lost);
+  if (!why.empty()) GTEST_SKIP() << "not run: " << why;
+  fs::create_directories(PHOTONYM_FS_SCRATCH);
+  std::string scratch = PHOTONYM_FS_SCRATCH "/lost-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch.data()), nullptr);
+  {
+    Mounted mounted(lost, scratch);
+    Sandbox box(mounted.mountPoint());
+    box.write("IMG_0042.JPG", kPhoto, fs::perms(0600));
+    box.write("holiday.jpg", kOther);
+    auto before = box.listing();
+    photonymtest::Launch both;
+    both.errToOut = true;
+    const std::string answered =
+        "WARNING: the rename took effect, though the file system answered: Input/output error\n";
+    Outcome r = box.run({"IMG_0042.JPG", "holiday.jpg"}, both);
+    EXPECT_EQ(r.out, "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n" + answered + "holiday.jpg-> 2014-07-19_1803-001.jpg\n" +
+                         answered);
+    EXPECT_EQ(r.status, 0);
+    const std::map<std::string, std::string> renamed = {{"2013-05-12_1422-042.jpg", kPhoto},
+                                                        {"2014-07-19_1803-001.jpg", kOther}};
+    EXPECT_EQ(box.listing(), renamed);
+    EXPECT_EQ(box.mode("2013-05-12_1422-042.jpg"), 0644u);
+    EXPECT_EQ(differences(renamed, mounted.stored(box.dir())), "");
+    // The kernel keeps the names it knew before the lost answers for a
+    // second, as a mount's cache would: the undo comes later, as a user's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::ofstream(box.root() / "record.log", std::ios::binary) << r.out;
+    Outcome undone = box.undo({"../record.log"}, both);
+    EXPECT_EQ(undone.out, "2014-07-19_1803-001.jpg-> holiday.jpg\n" + answered +
+                              "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n" + answered);
+    EXPECT_EQ(box.listing(), before);
+  }
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OnFileSystem, ::testing::ValuesIn(kindNames()), [](const auto& p) { return p.param; });

@@ -39,12 +39,15 @@ install_trees() {
   # 1. The default layout, at a scratch prefix.
   cmake --install "$build" --prefix "$work/prefix" > /dev/null
   local f
-  for f in bin/photonym share/man/man1/photonym.1 include/photonym/exif.h lib/libphotonym-exif.a \
-           lib/cmake/photonym/photonymConfig.cmake lib/pkgconfig/photonym.pc; do
+  for f in bin/photonym bin/photonym-undo share/man/man1/photonym.1 share/man/man1/photonym-undo.1 \
+           include/photonym/exif.h lib/libphotonym-exif.a lib/cmake/photonym/photonymConfig.cmake \
+           lib/pkgconfig/photonym.pc; do
     [ -e "$work/prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
   done
   "$work/prefix/bin/photonym" -h | grep "This is photonym version: $version" > /dev/null
+  "$work/prefix/bin/photonym-undo" -h | grep "This is photonym-undo version: $version" > /dev/null
   grep "photonym $version" "$work/prefix/share/man/man1/photonym.1" > /dev/null
+  grep "photonym $version" "$work/prefix/share/man/man1/photonym-undo.1" > /dev/null
 
   # 2. Debian's layout: a build for /usr, installed into a DESTDIR.
   cmake -S "$source" -B "$work/usr-build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
@@ -104,6 +107,8 @@ check_packages() {
   dpkg-deb -x "$deb" "$scratch/deb"
   file "$scratch/deb/usr/bin/photonym" | grep ", stripped" > /dev/null
   "$scratch/deb/usr/bin/photonym" -h | grep "This is photonym version: $version" > /dev/null
+  "$scratch/deb/usr/bin/photonym-undo" -h | grep "This is photonym-undo version: $version" > /dev/null
+  [ -e "$scratch/deb/usr/share/man/man1/photonym-undo.1" ]
   [ -e "$scratch/deb/usr/include/photonym/exif.h" ]
   dpkg-deb -c "$dbgsym" | grep "/usr/lib/debug/.build-id/.*\.debug" > /dev/null
   echo "packages $(basename "$deb") (stripped) and $(basename "$dbgsym") (its debug information)"

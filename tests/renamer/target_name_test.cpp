@@ -70,4 +70,20 @@ TEST(EndsInJpg, FoldsOnlyAsciiLetters) {
   EXPECT_FALSE(ends_in_jpg(""));
 }
 
+// The date names photonym gives, recognised by their last component.
+TEST(DateName, IsWhatPhotonymGives) {
+  EXPECT_EQ(date_name_stamp("2013-05-12_1422-042.jpg"), "2013-05-12_1422");
+  EXPECT_EQ(date_name_stamp("d/e/1999-12-31_2359-001.jpg"), "1999-12-31_2359");
+  EXPECT_EQ(date_name_stamp("a\\2013-05-12_1422-1000.jpg"), "2013-05-12_1422") << "a four-digit counter";
+  EXPECT_EQ(date_name_stamp("20ab-cd-ef_ghij-001.jpg"), "20ab-cd-ef_ghij") << "letters pass, as in the stamp";
+  EXPECT_EQ(date_name_stamp("20\xC3\xA9-05-12_1422-001.jpg"), "20\xC3\xA9-05-12_1422");
+  for (const char* not_one :
+       {"IMG_0042.JPG", "2013-05-12_1422-042.JPG", "2013-05-12_1422-42.jpg", "2013-05-12_1422-04x.jpg",
+        "2113-05-12_1422-042.jpg", "2013:05:12_1422-042.jpg", "2013-05-12 1422-042.jpg", "2013-05-12_1422_042.jpg",
+        "2013-05-12_1422-042.jpg/x.jpg", "2013-05-12_14\n2-042.jpg", "2013-05-12_1\xFF" "2-042.jpg",
+        "2013-05-12_-> x-042.jpg", "2013-05-12_1422.jpg", ""}) {
+    EXPECT_EQ(date_name_stamp(not_one), "") << not_one;
+  }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@ cmake -S "$source/tests/subproject" -B "$scratch/build" -G Ninja -DCMAKE_CXX_COM
 cmake --build "$scratch/build" > /dev/null
 "$scratch/build/consumer"
 [ -x "$scratch/build/photonym/photonym" ] || { echo "the tool was not built" >&2; exit 1; }
+[ -x "$scratch/build/photonym/photonym-undo" ] || { echo "photonym-undo was not built" >&2; exit 1; }
 
 tests=$(ctest --test-dir "$scratch/build" -N | sed -n 's/^Total Tests: //p')
 [ "$tests" = 0 ] || { echo "photonym defined $tests tests in the project that took it in" >&2; exit 1; }

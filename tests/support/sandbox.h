@@ -267,6 +267,10 @@ class Sandbox {
     fs::permissions(root_, fs::perms(0755));
     fs::copy_file(PHOTONYM_BINARY, root_ / "photonym", fs::copy_options::overwrite_existing);
     fs::permissions(root_ / "photonym", fs::perms(0755));
+#ifdef PHOTONYM_UNDO_BINARY
+    fs::copy_file(PHOTONYM_UNDO_BINARY, root_ / "photonym-undo", fs::copy_options::overwrite_existing);
+    fs::permissions(root_ / "photonym-undo", fs::perms(0755));
+#endif
     if (lchown(dir().c_str(), kNobody, kNobody) != 0) throw std::runtime_error("lchown");
     for (const auto& e : fs::recursive_directory_iterator(dir())) {
       if (lchown(e.path().c_str(), kNobody, kNobody) != 0) throw std::runtime_error("lchown");
@@ -287,6 +291,19 @@ class Sandbox {
     if (!how.errToOut) r.err = readAll(how.err);
     return r;
   }
+
+#ifdef PHOTONYM_UNDO_BINARY
+  // Runs photonym-undo with `args` in dir(), as run() runs photonym; as the
+  // unprivileged user when `unprivileged` (see handOver).
+  Outcome undo(const std::vector<std::string>& args, Launch how = {}, bool unprivileged = false) const {
+    how.program = PHOTONYM_UNDO_BINARY;
+    if (unprivileged && asRoot()) {
+      how.uid = kNobody;
+      how.program = root_ / "photonym-undo";
+    }
+    return run(args, how);
+  }
+#endif
 
   // Runs photonym as an unprivileged user (see handOver).
   Outcome runUnprivileged(const std::vector<std::string>& args) const {

@@ -157,6 +157,28 @@ TEST(Windows, DateTextsThatWouldMakeAPath) {
 
 // Neither cmd.exe nor PowerShell expands a wildcard: the tool does, as a
 // POSIX shell would, before it reads the arguments.
+// photonym-undo.exe gives back the names that photonym.exe gave, Windows
+// paths, names outside the ANSI code page and quoted names among them.
+TEST(Windows, UndoGivesTheNamesBack) {
+  Sandbox box;
+  box.write("photos/IMG_0042.JPG", kPhoto);
+  box.write("\xE5\x86\x99\xE7\x9C\x9F_0043.JPG", kPhoto);  // 写真_0043.JPG
+  box.write("a, b.jpg", kPhoto);
+  auto before = box.listing();
+  Outcome renamed = box.run({"photos\\IMG_0042.JPG", "\xE5\x86\x99\xE7\x9C\x9F_0043.JPG", "a, b.jpg"});
+  ASSERT_EQ(renamed.status, 0);
+  std::ofstream(box.dir() / "record.log", std::ios::binary) << renamed.out;
+  Outcome undone = box.undo({"record.log"});
+  EXPECT_EQ(undone.out,
+            "2013-05-12_1422-001.jpg-> \"a, b.jpg\"\n"
+            "2013-05-12_1422-043.jpg-> \xE5\x86\x99\xE7\x9C\x9F_0043.JPG\n"
+            "photos\\2013-05-12_1422-042.jpg-> photos\\IMG_0042.JPG\n");
+  EXPECT_EQ(undone.err, "");
+  EXPECT_EQ(undone.status, 0);
+  fs::remove(box.dir() / "record.log");
+  EXPECT_EQ(box.listing(), before);
+}
+
 // Every name in the folder afterwards is compared, directories too.
 using WildcardCase = photonymtest::FolderCase;
 

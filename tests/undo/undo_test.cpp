@@ -1,0 +1,350 @@
+// photonym-undo end to end: a run of photonym and then photonym-undo on its
+// record gives back every name with the same bytes and leaves nothing else;
+// a rename that did not happen is not taken back; every line it cannot take
+// back gets its own line, and no file is replaced or leaves its directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/sandbox.h"
+#include "support/test_names.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using photonymtest::date;
+using photonymtest::kPhoto;
+using photonymtest::Launch;
+using photonymtest::Outcome;
+using photonymtest::photo;
+using photonymtest::Sandbox;
+
+const std::string kOther = photo(date("2014:07:19 18:03:12"));
+
+// Writes the record beside the folder; photonym-undo, run in the folder,
+// reads it as ../record.log.
+void keepRecord(const Sandbox& box, const std::string& text) {
+  std::ofstream(box.root() / "record.log", std::ios::binary) << text;
+}
+
+struct TripCase {
+  const char* name;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> args;  // photonym's
+  std::string undone;             // what photonym-undo prints
+  // What changes between the two runs, if anything, and what the folder
+  // holds after the undo when it is not what it held before the run.
+  std::function<void(const Sandbox&)> between = {};
+  std::map<std::string, std::string> after = {};
+};
+
+void PrintTo(const TripCase& c, std::ostream* os) { *os << c.name; }
+
+class RoundTrip : public ::testing::TestWithParam<TripCase> {};
+
+TEST_P(RoundTrip, GivesBackEveryName) {
+  const TripCase& c = GetParam();
+  Sandbox box;
+  for (const auto& [name, bytes] : c.files) box.write(name, bytes);
+  auto before = box.listing();
+  Outcome renamed = box.run(c.args);
+  ASSERT_EQ(renamed.status, 0);
+  keepRecord(box, renamed.out);
+  if (c.between) c.between(box);
+  Outcome undone = box.undo({"../record.log"});
+  EXPECT_EQ(undone.out, c.undone);
+  EXPECT_EQ(undone.err, "");
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(box.listing(), c.after.empty() ? before : c.after);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoundTrip,
+    ::testing::Values(
+        TripCase{"LastFirst",
+                 {{"IMG_0042.JPG", kPhoto}, {"DSC.jpg", kOther}, {"notes.jpg", "text"}, {"d/holiday.jpg", kPhoto}},
+                 {"IMG_0042.JPG", "notes.jpg", "DSC.jpg", "d/holiday.jpg", "readme.txt"},
+                 "d/2013-05-12_1422-002.jpg-> d/holiday.jpg\n"
+                 "2014-07-19_1803-001.jpg-> DSC.jpg\n"
+                 "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n"},
+        // Each is written quoted in both records, and read back to its bytes.
+        TripCase{"HostileNames",
+                 {{"a-> b.jpg", kPhoto}, {"a : b.jpg", kPhoto}, {"a, b.jpg", kPhoto}, {"x\ny.jpg", kPhoto},
+                  {"\x1b[31mred.jpg", kPhoto}, {"C\x9b" "31mRED.jpg", kPhoto}, {"caf\xC3.jpg", kPhoto},
+                  {"\"q\".jpg", kPhoto}, {"IGNORE: x.jpg", kPhoto}, {"e\x1b/f.jpg", kPhoto}},
+                 {"a-> b.jpg", "a : b.jpg", "a, b.jpg", "x\ny.jpg", "\x1b[31mred.jpg", "C\x9b" "31mRED.jpg",
+                  "caf\xC3.jpg", "\"q\".jpg", "IGNORE: x.jpg", "e\x1b/f.jpg"},
+                 "\"e\\033/2013-05-12_1422-010.jpg\"-> \"e\\033/f.jpg\"\n"
+                 "2013-05-12_1422-009.jpg-> \"IGNORE: x.jpg\"\n"
+                 "2013-05-12_1422-008.jpg-> \"\\\"q\\\".jpg\"\n"
+                 "2013-05-12_1422-007.jpg-> \"caf\\303.jpg\"\n"
+                 "2013-05-12_1422-006.jpg-> \"C\\23331mRED.jpg\"\n"
+                 "2013-05-12_1422-005.jpg-> \"\\033[31mred.jpg\"\n"
+                 "2013-05-12_1422-004.jpg-> \"x\\ny.jpg\"\n"
+                 "2013-05-12_1422-003.jpg-> \"a, b.jpg\"\n"
+                 "2013-05-12_1422-002.jpg-> \"a : b.jpg\"\n"
+                 "2013-05-12_1422-001.jpg-> \"a-> b.jpg\"\n"},
+        // A name that a rename frees and a later one takes: given back last first.
+        TripCase{"Chain",
+                 {{"x/2013-05-12_1422-001.jpg", kOther}, {"x/DSC.jpg", kPhoto}},
+                 {"x/2013-05-12_1422-001.jpg", "x/DSC.jpg"},
+                 "x/2013-05-12_1422-001.jpg-> x/DSC.jpg\n"
+                 "x/2014-07-19_1803-001.jpg-> x/2013-05-12_1422-001.jpg\n"},
+        // The third argument is the new name of the first: its rename was
+        // refused, and is not taken back.
+        TripCase{"AnArgumentThatIsTheNewNameOfAnEarlierOne",
+                 {{"IMG_0001.jpg", kPhoto}, {"b.jpg", kOther}},
+                 {"IMG_0001.jpg", "b.jpg", "2013-05-12_1422-001.jpg"},
+                 "2014-07-19_1803-001.jpg-> b.jpg\n2013-05-12_1422-001.jpg-> IMG_0001.jpg\n"},
+        TripCase{"TheSamePhotoTwice",
+                 {{"IMG_0001.jpg", kPhoto}},
+                 {"IMG_0001.jpg", "IMG_0001.jpg"},
+                 "2013-05-12_1422-001.jpg-> IMG_0001.jpg\n"},
+        TripCase{"ANameTakenAtUndoTime",
+                 {{"IMG_0042.JPG", kPhoto}, {"DSC.jpg", kOther}},
+                 {"IMG_0042.JPG", "DSC.jpg"},
+                 "2014-07-19_1803-001.jpg-> DSC.jpg\n"
+                 "2013-05-12_1422-042.jpg-> IMG_0042.JPG\nERROR: file IMG_0042.JPG already exists\n",
+                 [](const Sandbox& b) { b.write("IMG_0042.JPG", "a newcomer"); },
+                 {{"IMG_0042.JPG", "a newcomer"}, {"2013-05-12_1422-042.jpg", kPhoto}, {"DSC.jpg", kOther}}},
+        TripCase{"ANewNameNoLongerThere",
+                 {{"IMG_0042.JPG", kPhoto}, {"DSC.jpg", kOther}},
+                 {"IMG_0042.JPG", "DSC.jpg"},
+                 "IGNORE: no longer there, 2014-07-19_1803-001.jpg\n2013-05-12_1422-042.jpg-> IMG_0042.JPG\n",
+                 [](const Sandbox& b) { fs::rename(b.dir() / "2014-07-19_1803-001.jpg", b.dir() / "kept.jpg"); },
+                 {{"IMG_0042.JPG", kPhoto}, {"kept.jpg", kOther}}},
+        // Another file at the new name: its Exif date does not give the name.
+        TripCase{"NotThePhotoThatWasRenamed",
+                 {{"IMG_0042.JPG", kPhoto}, {"IMG_0043.JPG", kPhoto}},
+                 {"IMG_0042.JPG", "IMG_0043.JPG"},
+                 "IGNORE: not the photo that was renamed, 2013-05-12_1422-043.jpg\n"
+                 "IGNORE: not the photo that was renamed, 2013-05-12_1422-042.jpg\n",
+                 [](const Sandbox& b) {
+                   b.write("2013-05-12_1422-042.jpg", kOther);
+                   b.write("2013-05-12_1422-043.jpg", "not a photo");
+                 },
+                 {{"2013-05-12_1422-042.jpg", kOther}, {"2013-05-12_1422-043.jpg", "not a photo"}}},
+        TripCase{"ARunThatChangedNothing",
+                 {{"IMG_0042.JPG", kPhoto}},
+                 {"-p", "IMG_0042.JPG", "notes.txt"},
+                 ""}),
+    exiftest::CaseName());
+// clang-format on
+
+// The undo of an undo gives photonym's names again; the mode photonym gave is
+// not put back, since the record does not hold it.
+TEST(Undo, OfAnUndoAndTheMode) {
+  Sandbox box;
+  box.write("IMG_0042.JPG", kPhoto, fs::perms(0600));
+  box.write("d/DSC.jpg", kOther);
+  Outcome renamed = box.run({"IMG_0042.JPG", "d/DSC.jpg"});
+  auto named = box.listing();
+  keepRecord(box, renamed.out);
+  Outcome undone = box.undo({"../record.log"});
+  EXPECT_EQ(box.mode("IMG_0042.JPG"), 0644u);
+  std::ofstream(box.root() / "undo.log", std::ios::binary) << undone.out;
+  Outcome redone = box.undo({"../undo.log"});
+  EXPECT_EQ(redone.out, "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\nd/DSC.jpg-> d/2014-07-19_1803-001.jpg\n");
+  EXPECT_EQ(redone.status, 0);
+  EXPECT_EQ(box.listing(), named);
+}
+
+TEST(Undo, PrintOnlyChangesNothing) {
+  Sandbox box;
+  box.write("IMG_0042.JPG", kPhoto);
+  box.write("DSC.jpg", kOther);
+  keepRecord(box, box.run({"IMG_0042.JPG", "DSC.jpg"}).out);
+  auto named = box.listing();
+  Outcome shown = box.undo({"-p", "../record.log"});
+  EXPECT_EQ(shown.out, "2014-07-19_1803-001.jpg : DSC.jpg\n2013-05-12_1422-042.jpg : IMG_0042.JPG\n");
+  EXPECT_EQ(box.listing(), named);
+}
+
+// Several records are one, in the order given; a record on standard input;
+// one that cannot be opened gets its line.
+TEST(Undo, SeveralRecordsAndStandardInput) {
+  Sandbox box;
+  box.write("IMG_0042.JPG", kPhoto);
+  box.write("DSC.jpg", kOther);
+  std::string first = box.run({"IMG_0042.JPG"}).out, second = box.run({"DSC.jpg"}).out;
+  std::ofstream(box.root() / "first.log", std::ios::binary) << first;
+  std::ofstream(box.root() / "second.log", std::ios::binary) << second;
+  Outcome shown = box.undo({"-p", "../first.log", "../missing.log", "../second.log"});
+  EXPECT_EQ(shown.out,
+            "IGNORE: can not open record ../missing.log\n"
+            "2014-07-19_1803-001.jpg : DSC.jpg\n2013-05-12_1422-042.jpg : IMG_0042.JPG\n");
+  EXPECT_EQ(shown.status, 0);
+  Launch how;
+  how.inFd = open((box.root() / "second.log").c_str(), O_RDONLY | O_CLOEXEC);
+  Outcome fromInput = box.undo({}, how);
+  close(how.inFd);
+  EXPECT_EQ(fromInput.out, "2014-07-19_1803-001.jpg-> DSC.jpg\n");
+}
+
+// A record that someone else wrote leaves every file as it is: no file is
+// replaced, none leaves its directory, and each line that cannot be taken
+// back says why.
+TEST(Undo, ARecordWrittenByAnother) {
+  Sandbox box;
+  box.write("sub/2013-05-12_1422-042.jpg", kPhoto);
+  box.write("2013-05-12_1422-042.jpg", kPhoto);
+  box.write("2013-05-12_1422-043.jpg", kPhoto);
+  box.write("victim.jpg", "somebody's");
+  box.write("a.jpg", kPhoto);
+  keepRecord(box,
+             "../outside.jpg-> 2013-05-12_1422-042.jpg\n"  // out of the folder
+             "sub/x.jpg-> 2013-05-12_1422-043.jpg\n"       // into another directory
+             "victim.jpg-> 2013-05-12_1422-042.jpg\n"      // over a file there
+             "b.jpg-> a.jpg\n"                             // no date name
+             "sub/..-> sub/2013-05-12_1422-042.jpg\n"      // a directory, not a file
+             "no separator at all\n"                       // no line of photonym's
+             "2013-05-12_1422-042.jpg-> /tmp/x.jpg\n"      // out of the folder
+             "cut short-> 2013-05-");
+  auto before = box.listing();
+  Outcome undone = box.undo({"../record.log"});
+  EXPECT_EQ(undone.out,
+            "IGNORE: line 8 does not parse, ../record.log\n"
+            "IGNORE: names in different directories, /tmp/x.jpg\n"
+            "IGNORE: line 6 does not parse, ../record.log\n"
+            "IGNORE: names in different directories, sub/2013-05-12_1422-042.jpg\n"
+            "IGNORE: neither name is a date name, a.jpg\n"
+            "2013-05-12_1422-042.jpg-> victim.jpg\nERROR: file victim.jpg already exists\n"
+            "IGNORE: names in different directories, 2013-05-12_1422-043.jpg\n"
+            "IGNORE: names in different directories, 2013-05-12_1422-042.jpg\n");
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(box.listing(), before);
+}
+
+// A run killed part way: its record names every file it renamed, and the
+// undo gives each its name back; the photos the run never reached keep theirs.
+TEST(Undo, TheRecordOfARunKilledPartWay) {
+  Sandbox box;
+  std::vector<std::string> names;
+  for (int k = 0; k < 400; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "DSC_%04d.jpg", k);
+    names.push_back(name);
+    box.write(name, kPhoto);
+  }
+  auto before = box.listing();
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  ASSERT_GT(fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+  Launch how;
+  how.outFd = fds[1];
+  pid_t pid = photonymtest::spawnPhotonym(box.dir(), names, how);
+  close(fds[1]);
+  std::string record;
+  char chunk[64];
+  while (std::count(record.begin(), record.end(), '\n') < 10) {
+    ssize_t n = read(fds[0], chunk, sizeof chunk);
+    ASSERT_GT(n, 0);
+    record.append(chunk, static_cast<std::size_t>(n));
+  }
+  kill(pid, SIGKILL);
+  EXPECT_EQ(photonymtest::waitFor(pid), 128 + SIGKILL);
+  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) record.append(chunk, static_cast<std::size_t>(n));
+  close(fds[0]);
+  ASSERT_NE(box.listing(), before) << "the run renamed some";
+  keepRecord(box, record);
+  Outcome undone = box.undo({"../record.log"});
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(box.listing(), before);
+}
+
+// In a log of both streams, a rename that failed is followed by its rename
+// error and is not taken back. Run as nobody, for whom a directory of mode
+// 0555 refuses the rename.
+TEST(Undo, ALogOfBothStreams) {
+  Sandbox box;
+  box.write("IMG_0042.JPG", kPhoto);
+  box.write("ro/IMG_0043.JPG", kPhoto);
+  box.write("DSC.jpg", kOther);
+  fs::create_symlink("nowhere", box.dir() / "2014-07-19_1803-001.jpg");
+  fs::permissions(box.dir() / "ro", fs::perms(0555));
+  box.handOver();
+  Launch how;
+  how.errToOut = true;
+  Outcome renamed;
+  if (Sandbox::asRoot()) {
+    how.uid = Sandbox::kNobody;
+    how.program = box.root() / "photonym";
+  }
+  renamed = box.run({"IMG_0042.JPG", "ro/IMG_0043.JPG", "DSC.jpg"}, how);
+  ASSERT_EQ(renamed.out,
+            "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n"
+            "ro/IMG_0043.JPG-> ro/2013-05-12_1422-043.jpg\nrename error: Permission denied\n"
+            "DSC.jpg-> 2014-07-19_1803-001.jpg\nERROR: file 2014-07-19_1803-001.jpg already exists\n");
+  keepRecord(box, renamed.out);
+  Outcome undone = box.undo({"../record.log"}, {}, true);
+  fs::permissions(box.dir() / "ro", fs::perms(0755));
+  EXPECT_EQ(undone.out, "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n");
+  EXPECT_EQ(undone.err, "");
+  EXPECT_TRUE(fs::exists(box.dir() / "IMG_0042.JPG"));
+}
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string out, err;
+  int status;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class UndoOptions : public ::testing::TestWithParam<OptionCase> {};
+
+const std::string kUndoHelp =
+    "photonym-undo -- give the photos that photonym renamed their names back\n"
+    "USAGE: photonym-undo [-h] [-p] [record ...]\n"
+    "\n"
+    "photonym-undo reads the records of photonym's runs (what photonym printed,\n"
+    "kept with photonym *.jpg > record) and renames each photo back to the name\n"
+    "it had, from the last line of the records to the first. Without a record\n"
+    "it reads one from standard input. A file is never replaced.\n"
+    "\n"
+    "OPTIONS:\n"
+    "-h this help\n"
+    "-p just print what would be renamed back, do not change anything\n"
+    "\n"
+    "This is photonym-undo version: " PHOTONYM_VERSION "\n";
+
+TEST_P(UndoOptions, AsPhotonymsOwn) {
+  const OptionCase& c = GetParam();
+  Sandbox box;
+  Outcome r = box.undo(c.args);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoOptions,
+                         ::testing::Values(OptionCase{"Help", {"-h"}, kUndoHelp, "", 0},
+                                           OptionCase{
+                                               "BadOption", {"-x"}, "", "ERROR: No such option. -h for help.\n", 1},
+                                           OptionCase{"EmptyStandardInput", {}, "", "", 0}),
+                         exiftest::CaseName());
+
+TEST(UndoOutput, AFailedWriteEndsTheRun) {
+  Sandbox box;
+  box.write("IMG_0042.JPG", kPhoto);
+  keepRecord(box, box.run({"IMG_0042.JPG"}).out);
+  Launch how;
+  how.out = "/dev/full";
+  Outcome r = box.undo({"../record.log"}, how);
+  EXPECT_EQ(r.err, "ERROR: can not write to standard output: No space left on device\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(fs::exists(box.dir() / "2013-05-12_1422-042.jpg")) << "nothing renamed that the record does not name";
+}
+
+}  // namespace
