@@ -1,10 +1,12 @@
 // Writes starting inputs for the fuzz targets, made with the project's Exif
 // builder: DIRECTORY/parse_from (JPEG images), DIRECTORY/parse_segment (Exif
-// data) and DIRECTORY/structured (choice bytes).
+// data), DIRECTORY/structured (choice bytes), DIRECTORY/shown_name (file
+// names) and DIRECTORY/record_line (a name's length, the name, a JPEG image).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "kit/exif_builder.h"
@@ -24,7 +26,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::filesystem::path dir = argv[1];
-  for (const char* sub : {"parse_from", "parse_segment", "structured"}) std::filesystem::create_directories(dir / sub);
+  for (const char* sub : {"parse_from", "parse_segment", "structured", "shown_name", "record_line"})
+    std::filesystem::create_directories(dir / sub);
+  const char* const names[] = {"IMG_0042.JPG", "photos/DSC.jpg", "a-> b : c, d.jpg", "\"q\".jpg",
+                               "x\ny\x1b[2J.jpg", "C\2331m.jpg", "caf\xc3\xa9.jpg", "IGNORE: x.jpg"};
+  for (std::size_t k = 0; k < std::size(names); ++k) {
+    write(dir / "shown_name" / ("name-" + std::to_string(k)), names[k]);
+    Exif dated(k % 2 == 0);
+    dated.exifIfd().ascii(0x9003, k % 3 == 0 ? "2013:05:12 14:22:33" : "20\xc3\xa9:05:12 1\x9b:22:33");
+    std::string name = names[k];
+    write(dir / "record_line" / ("line-" + std::to_string(k)),
+          std::string(1, static_cast<char>(name.size())) + name + exiftest::jpeg(dated.data()));
+  }
 
   for (bool little : {true, false}) {
     std::string order = little ? "ii" : "mm";

@@ -1,0 +1,102 @@
+// The bodies of the fuzz targets of the record (shared with the replay of
+// their findings in the tests): the properties they check: a name written
+// as the record writes it is one line of bytes that need no quoting and reads
+// back to itself; and from a file's bytes and a name, photonym's line and new
+// name are what photonym-undo reads back and takes back.
+#ifndef PHOTONYM_KIT_RECORD_HARNESS_H
+#define PHOTONYM_KIT_RECORD_HARNESS_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "date_stamp.h"
+#include "exif.h"
+#include "kit/harness.h"
+#include "photonym.h"
+#include "read_policy.h"
+#include "record_reader.h"
+#include "shown.h"
+#include "target_name.h"
+#include "undo.h"
+
+namespace recordfuzz {
+
+using exiffuzz::require;
+
+// What a file name can be: any bytes up to the first NUL.
+inline std::string nameOf(const std::uint8_t* data, std::size_t size) {
+  const std::uint8_t* end = std::find(data, data + size, std::uint8_t{0});
+  return std::string(data, end);
+}
+
+// The written form holds nothing that needs quoting: no control byte, no
+// byte outside well-formed UTF-8, no C1 control; separators only inside
+// quotes.
+inline void checkWritten(const std::string& name, const std::string& written) {
+  if (written.empty() || written[0] != '"') {
+    require(written == name, "a raw name is written as it is");
+    require(!needs_quotes(name), "a raw name needs no quotes");
+    return;
+  }
+  std::string inside = written.substr(1, written.size() - 2);
+  for (std::string_view separator : kSeparators) {
+    for (std::size_t at; (at = inside.find(separator)) != std::string::npos;) inside.replace(at, separator.size(), "_");
+  }
+  require(!holds_what_is_quoted(inside), "the quoted form holds nothing that needs quoting");
+  std::string read;
+  std::size_t at = 0;
+  require(read_quoted(written, at, read), "the quoted form reads back");
+  require(at == written.size(), "the quoted form ends at its closing quote");
+  require(read == name, "the quoted form reads back to the name");
+}
+
+inline void fuzzName(const std::uint8_t* data, std::size_t size) {
+  std::string name = nameOf(data, size);
+  std::string written = Shown(name.c_str()).c_str();
+  require(written.find('\n') == std::string::npos, "one line");
+  checkWritten(name, written);
+  if (name.empty()) return;
+  // As the old name of a line and as the new one.
+  RecordLine old_name = read_record_line(written + "-> 2013-05-12_1422-001.jpg");
+  require(old_name.kind == RecordLine::Kind::kRenamed && old_name.old_name == name, "read back as the old name");
+  RecordLine new_name = read_record_line("IMG_0001.jpg : " + written);
+  require(new_name.kind == RecordLine::Kind::kPrintOnly && new_name.new_name == name, "read back as the new name");
+}
+
+// The input: a byte that says how long the name is, the name, then the file.
+inline void fuzzLine(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  std::size_t length = std::min<std::size_t>(data[0], size - 1);
+  std::string name = nameOf(data + 1, length);
+  if (!ends_in_jpg(name.c_str())) name += ".jpg";
+  const std::uint8_t* file = data + 1 + length;
+  auto bytes = static_cast<unsigned>(std::min<std::size_t>(size - 1 - length, kReadLimit));
+  EXIFInfo info;
+  std::string stamp;
+  if (info.parseFrom(file, bytes) != EXIF_OK || make_date_stamp(info, stamp) != Ignored::kNone) return;
+  int counter = static_cast<int>(data[0] % 7);
+  char target[kNameBuffer];
+  if (!build_target_name(name.c_str(), stamp, counter, target)) return;
+  std::string made = target;
+  require(made.size() < kNameBuffer, "the new name fits the name buffer");
+  require(in_one_directory(name, made), "the new name lies in the name's directory");
+  require(date_name_stamp(made) == stamp, "the new name has the date name's form, with the stamp");
+  std::string last = made.substr(directory_prefix_length(made.c_str()));
+  require(!needs_quotes(last), "the new name adds nothing that needs quoting");
+  std::string line = std::string(Shown(name.c_str()).c_str()) + "-> " + Shown(target).c_str();
+  RecordLine read = read_record_line(line);
+  require(read.kind == RecordLine::Kind::kRenamed, "photonym's line reads as a rename");
+  require(read.old_name == name && read.new_name == made, "the line reads back to its two names");
+  std::vector<UndoStep> steps = plan_undo({{"record", line + "\n"}});
+  require(steps.size() == 1 && steps[0].problem == UndoStep::Problem::kNone, "photonym-undo takes the line back");
+  require(steps[0].from == made && steps[0].to == name, "from the new name to the old");
+  require(std::find(steps[0].stamps.begin(), steps[0].stamps.end(), stamp) != steps[0].stamps.end(),
+          "the line's date name gives the photo's stamp");
+}
+
+}  // namespace recordfuzz
+
+#endif

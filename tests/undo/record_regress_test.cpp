@@ -1,0 +1,71 @@
+// Replays every input that once made a fuzz target of the record fail, and
+// checks the record's properties on many random names and lines.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "kit/exif_builder.h"
+#include "kit/record_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRegress = PHOTONYM_REGRESS_DIR;
+
+int replay(const char* target, void (*body)(const std::uint8_t*, std::size_t)) {
+  int replayed = 0;
+  if (!fs::exists(kRegress / target)) return 0;
+  for (const auto& entry : fs::directory_iterator(kRegress / target)) {
+    std::string bytes = exiftest::readAll(entry.path());
+    SCOPED_TRACE(entry.path().string());
+    body(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    ++replayed;
+  }
+  return replayed;
+}
+
+TEST(RecordRegress, EveryInputThatOnceFailed) {
+  EXPECT_GT(replay("shown_name", recordfuzz::fuzzName) + replay("record_line", recordfuzz::fuzzLine), 0)
+      << "no inputs in " << kRegress;
+}
+
+// Random names, of bytes drawn mostly from those the record treats apart
+// (the harness aborts on any property that does not hold), and random dates
+// in a camera file under those names.
+TEST(RecordProperties, RandomNamesAndLines) {
+  std::mt19937 random(20261221);
+  const std::string special = "-> :,\"\\\n\t\x1b\x7f/.jpgIGNORE:ERROR:WARNING:rename error:";
+  auto byte = [&] {
+    switch (random() % 4) {
+      case 0:
+        return special[random() % special.size()];
+      case 1:
+        return static_cast<char>(0x80 + random() % 0x80);
+      default:
+        return static_cast<char>(random() % 256);
+    }
+  };
+  std::string name;
+  for (int round = 0; round < 20000; ++round) {
+    name.resize(std::uniform_int_distribution<std::size_t>(0, 40)(random));
+    for (char& c : name) c = byte();
+    recordfuzz::fuzzName(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+  }
+  for (int round = 0; round < 5000; ++round) {
+    std::string date = "2013:05:12 14:22:33";
+    for (std::size_t k : {2u, 3u, 5u, 9u, 11u, 12u, 14u, 15u})
+      if (random() % 3 == 0) date[k] = byte();
+    exiftest::Exif exif(round % 2 == 0);
+    exif.exifIfd().ascii(0x9003, date);
+    name.resize(std::uniform_int_distribution<std::size_t>(0, 30)(random));
+    for (char& c : name) c = byte();
+    std::string input = std::string(1, static_cast<char>(name.size())) + name + exiftest::jpeg(exif.data());
+    recordfuzz::fuzzLine(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  }
+}
+
+}  // namespace
