@@ -2,6 +2,7 @@
 as: compare.py TOP BUILD WORK N ROUNDS."""
 import os
 import shutil
+import subprocess
 import sys
 
 import benchkit
@@ -15,6 +16,7 @@ delay = os.environ.get("SLOWFS_DELAY", "1")
 
 measure = os.path.join(build, "run_measured")
 photonym = os.path.join(build, "photonym")
+undo = os.path.join(build, "photonym-undo")
 floor = os.path.join(build, "floor")
 slowfs = os.path.join(build, "slowfs")
 have = lambda tool: shutil.which(tool) is not None
@@ -27,6 +29,10 @@ PARALLEL_16 = "parallel read floor (header floor, 16 threads)"
 PARALLEL_64 = "parallel read floor (header floor, 64 threads)"
 RENAME_FLOOR = "rename floor (header floor + renameat2)"
 LSTAT_RENAME_FLOOR = "lstat+rename floor (header floor + lstat + rename)"
+# photonym-undo of the record of a photonym run over fresh copies, which that
+# run renamed first: the photos are given their names back.
+# The photonym of each undo.
+UNDOES = {"photonym-undo": photonym}
 
 
 mounted = []  # the slowfs mount, stopped before the rest is released
@@ -85,10 +91,16 @@ def command_list(renameat2):
         (LSTAT_RENAME_FLOOR, True, lambda names: [floor, "lstat-rename"] + names),
         ("photonym", True, lambda names: [photonym] + names),
     ]
+    if os.path.exists(undo):
+        commands += [("photonym-undo", True, lambda names: [undo, "../record.log"])]
     other = os.environ.get("PHOTONYM_OTHER")
     if other:
         commands += [("other photonym -p", False, lambda names: [other, "-p"] + names),
                      ("other photonym", True, lambda names: [other] + names)]
+    other_undo = os.environ.get("PHOTONYM_OTHER_UNDO")
+    if other and other_undo:
+        UNDOES["other photonym-undo"] = other
+        commands += [("other photonym-undo", True, lambda names: [other_undo, "../record.log"])]
     peers = os.environ.get("PEERS", "jhead,exiv2,exiftool").split(",")
     if "jhead" in peers and have("jhead"):
         commands += [("jhead -se", False, lambda names: ["jhead", "-se"] + names),
@@ -105,8 +117,18 @@ def command_list(renameat2):
     return commands
 
 
-def warm(folder):
-    benchkit.run(measure, [floor, "read", "300000"] + names, folder)
+def warm(folder, these=None):
+    benchkit.run(measure, [floor, "read", "300000"] + (these or names), folder)
+
+
+def rename_for_the_undo(renamer, made, ran, folder):
+    """Renames the fresh copies with `renamer`, keeping its record beside the
+    folder, where the undo finds it as ../record.log."""
+    with open(os.path.join(made, folder, "..", "record.log"), "wb") as record:
+        subprocess.run([renamer] + names, cwd=os.path.join(ran, folder), stdin=subprocess.DEVNULL, stdout=record,
+                       check=True)
+    os.sync()
+    return sorted(os.listdir(os.path.join(made, folder)))
 
 
 def measure_rounds(made, ran, commands):
@@ -126,8 +148,11 @@ def measure_rounds(made, ran, commands):
                 shutil.rmtree(os.path.join(made, folder), ignore_errors=True)
                 benchkit.write_photos(os.path.join(made, folder), names, CAMERA, SIZE)
                 os.sync()
+                present = names
+                if name in UNDOES:
+                    present = rename_for_the_undo(UNDOES[name], made, ran, folder)
                 if not cold:
-                    warm(os.path.join(ran, folder))
+                    warm(os.path.join(ran, folder), present)
             if cold:
                 # Nothing cached but the program: only the photos are cold.
                 benchkit.drop_caches()
@@ -159,6 +184,8 @@ def print_results(results, commands, renameat2):
         if renameat2:
             pairs += [(prefix + "photonym", RENAME_FLOOR)]
         pairs += [(prefix + "photonym", LSTAT_RENAME_FLOOR)]
+        if prefix + "photonym-undo" in results:
+            pairs += [(prefix + "photonym-undo", prefix + "photonym")]
     for mine, base in pairs:
         ratios = [a[0] / b[0] for a, b in zip(results[mine], results[base])]
         print("%s / %s: %.3f (rounds: %s)" % (mine, base, median(ratios), " ".join("%.3f" % x for x in ratios)))

@@ -15,7 +15,9 @@
 # files in order), and renaming to the rename floor (the header floor and a
 # renameat2 to a name as long as photonym's; left out where the file system
 # has no no-replace rename) and to the lstat+rename floor (the header floor,
-# an lstat of the new name and a rename()).
+# an lstat of the new name and a rename()), and photonym-undo, which gives
+# back the names of photos that photonym renamed just before (unmeasured),
+# to photonym's renaming.
 #
 # Settings, from the environment:
 #   COLD=1          (root) a cold cache: the caches are dropped before each
@@ -30,6 +32,7 @@
 #   PEERS           the other tools to run (default jhead,exiv2,exiftool;
 #                   PEERS=none for none)
 #   PHOTONYM_OTHER  another photonym binary to time beside this one
+#   PHOTONYM_OTHER_UNDO  and its photonym-undo
 #   PHOTONYM_BUILD  the build to take photonym, floor, slowfs and run_measured
 #                   from (default build/default)
 # Every mount and loop device it makes is released when it ends, also when it
