@@ -283,8 +283,16 @@ class Sandbox {
   // longer than `limit` is killed.
   Outcome run(const std::vector<std::string>& args, Launch how = {},
               std::chrono::seconds limit = std::chrono::seconds(60)) const {
-    if (how.out == "/dev/null") how.out = root_ / "stdout";
+    // Each run writes its streams into fresh files: fusefat frees the
+    // clusters of a file that an open truncates, yet goes on writing into
+    // them, and lays the next file it makes over them.
+    std::error_code none;
+    if (how.out == "/dev/null") {
+      how.out = root_ / "stdout";
+      fs::remove(how.out, none);
+    }
     how.err = root_ / "stderr";
+    fs::remove(how.err, none);
     Outcome r;
     r.status = waitFor(spawnPhotonym(dir(), args, how), limit);
     if (how.out != "/dev/full") r.out = readAll(how.out);
