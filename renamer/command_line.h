@@ -22,4 +22,10 @@ void prepare_arguments(int& argc, char**& argv);
 // that ends with _Exit must call this first. Nothing to do on POSIX.
 void restore_console();
 
+// Reads the options that both programs take, leaving optind at the first
+// argument that is not one: -h calls `help` (which prints the help text and
+// exits), -p makes the result true, and any other option ends the run with
+// status 1 and a line on standard error.
+bool read_options(int argc, char** argv, void (*help)());
+
 #endif

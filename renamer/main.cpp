@@ -1,7 +1,6 @@
 // photonym: renames JPEG files after the capture date in their Exif data.
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -21,14 +20,6 @@ constexpr const char* kVersion = PHOTONYM_VERSION;
 constexpr int kFixedWindow = PHOTONYM_READ_AHEAD_WINDOW;
 #else
 constexpr int kFixedWindow = 0;
-#endif
-
-// glibc's getopt reorders the arguments unless the option string starts with
-// '+'; the file names must stay where they are, and "a.jpg -p" names two files.
-#ifdef __GLIBC__
-constexpr const char* kOptions = "+hp";
-#else
-constexpr const char* kOptions = "hp";
 #endif
 
 }  // namespace
@@ -52,22 +43,8 @@ constexpr const char* kOptions = "hp";
 int main(int argc, char** argv) {
   prepare_standard_streams();
   prepare_arguments(argc, argv);
-  opterr = 0;
   if (argc <= 1) help();
-
-  int print_only = 0;
-  for (int option; (option = getopt(argc, argv, kOptions)) != -1;) {
-    switch (option) {
-      case 'h':
-        help();
-      case 'p':
-        print_only = 1;
-        break;
-      default:
-        std::fputs("ERROR: No such option. -h for help.\n", stderr);
-        std::exit(1);
-    }
-  }
+  int print_only = read_options(argc, argv, help) ? 1 : 0;
   if (optind >= argc) help();
 
   PhotoSource photos(argv + optind, argv + argc, ends_in_jpg, print_only == 0, buf, kFixedWindow);

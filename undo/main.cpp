@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,12 +27,6 @@ constexpr const char* kVersion = PHOTONYM_VERSION;
 constexpr int kFixedWindow = PHOTONYM_READ_AHEAD_WINDOW;
 #else
 constexpr int kFixedWindow = 0;
-#endif
-
-#ifdef __GLIBC__
-constexpr const char* kOptions = "+hp";
-#else
-constexpr const char* kOptions = "hp";
 #endif
 
 [[noreturn]] void help() {
@@ -63,7 +56,7 @@ std::vector<Record> read_records(char** first, char** last) {
     Record record{*name, {}};
     if (!read_whole_file(*name, record.text)) {
       print_ignored(errno == ENOENT || errno == EACCES || errno == EISDIR ? Ignored::kCannotOpenRecord
-                                                                           : Ignored::kCannotReadRecord,
+                                                                          : Ignored::kCannotReadRecord,
                     *name);
       record.text.clear();
     }
@@ -113,27 +106,14 @@ bool is_the_renamed_photo(const UndoStep& step, Photo& photo, std::string& stamp
 int main(int argc, char** argv) {
   prepare_standard_streams();
   prepare_arguments(argc, argv);
-  opterr = 0;
-  int print_only = 0;
-  for (int option; (option = getopt(argc, argv, kOptions)) != -1;) {
-    switch (option) {
-      case 'h':
-        help();
-      case 'p':
-        print_only = 1;
-        break;
-      default:
-        std::fputs("ERROR: No such option. -h for help.\n", stderr);
-        std::exit(1);
-    }
-  }
+  bool print_only = read_options(argc, argv, help);
 
   std::vector<Record> records = read_records(argv + optind, argv + argc);
   std::vector<UndoStep> steps = plan_undo(records);
   std::vector<const char*> photos_to_open;
   for (const UndoStep& step : steps)
     if (step.problem == UndoStep::Problem::kNone) photos_to_open.push_back(step.from.c_str());
-  PhotoSource photos(photos_to_open, ends_in_jpg, print_only == 0, buf, kFixedWindow);
+  PhotoSource photos(photos_to_open, ends_in_jpg, !print_only, buf, kFixedWindow);
   std::string stamp;
   for (const UndoStep& step : steps) {
     if (step.problem != UndoStep::Problem::kNone) {

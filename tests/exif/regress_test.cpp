@@ -10,6 +10,7 @@
 
 #include "kit/exif_builder.h"
 #include "kit/harness.h"
+#include "support/regress.h"
 
 namespace {
 
@@ -17,22 +18,12 @@ namespace fs = std::filesystem;
 
 const fs::path kRegress = PHOTONYM_REGRESS_DIR;
 
-// Each folder of the regression set holds inputs for one fuzz target.
-int replay(const char* target, void (*body)(const std::uint8_t*, std::size_t)) {
-  int replayed = 0;
-  if (!fs::exists(kRegress / target)) return 0;
-  for (const auto& entry : fs::directory_iterator(kRegress / target)) {
-    std::string bytes = exiftest::readAll(entry.path());
-    SCOPED_TRACE(entry.path().string());
-    body(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    ++replayed;
-  }
-  return replayed;
-}
+using photonymtest::replay;
 
 TEST(Regress, EveryInputThatOnceFailed) {
-  int replayed = replay("parse_from", exiffuzz::fuzzParseFrom) + replay("parse_segment", exiffuzz::fuzzSegment) +
-                 replay("structured", exiffuzz::fuzzStructured);
+  int replayed = replay(kRegress, "parse_from", exiffuzz::fuzzParseFrom) +
+                 replay(kRegress, "parse_segment", exiffuzz::fuzzSegment) +
+                 replay(kRegress, "structured", exiffuzz::fuzzStructured);
   EXPECT_GT(replayed, 0) << "no inputs in " << kRegress;
 }
 

@@ -401,25 +401,9 @@ TEST_P(OnFileSystem, UndoOfARunKilledPartWay) {
   }
   uploadFirst(*fs_);
   auto before = box_->listing();
-  int fds[2];
-  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  ASSERT_GT(fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
-  photonymtest::Launch how;
-  how.outFd = fds[1];
-  how.errToOut = true;
-  pid_t pid = photonymtest::spawnPhotonym(box_->dir(), names, how);
-  close(fds[1]);
-  std::string record;
-  char chunk[64];
-  while (std::count(record.begin(), record.end(), '\n') < 10) {
-    ssize_t n = read(fds[0], chunk, sizeof chunk);
-    ASSERT_GT(n, 0);
-    record.append(chunk, static_cast<std::size_t>(n));
-  }
-  kill(pid, SIGKILL);
-  photonymtest::waitFor(pid);
-  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) record.append(chunk, static_cast<std::size_t>(n));
-  close(fds[0]);
+  photonymtest::Launch both;
+  both.errToOut = true;
+  std::string record = photonymtest::runKilledPartWay(box_->dir(), names, both).record;
   std::ofstream(box_->root() / "record.log", std::ios::binary) << record;
   Outcome undone = box_->undo({"../record.log"});
   EXPECT_EQ(undone.status, 0);

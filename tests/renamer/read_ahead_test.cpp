@@ -23,14 +23,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using photonymtest::date;
 using photonymtest::kPhoto;
 using photonymtest::Launch;
 using photonymtest::Outcome;
-using photonymtest::photo;
 using photonymtest::Sandbox;
 
-const std::string kOther = photo(date("2014:07:19 18:03:12"));
+using photonymtest::kOther;
 
 using photonymtest::FolderCase;
 

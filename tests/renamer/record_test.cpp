@@ -148,24 +148,8 @@ TEST(Interrupted, RecordNamesEveryRenamedFile) {
     names.push_back(name);
     box.write(name, kPhoto);
   }
-  int fds[2];
-  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  ASSERT_GT(fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
-  Launch how;
-  how.outFd = fds[1];
-  pid_t pid = photonymtest::spawnPhotonym(box.dir(), names, how);
-  close(fds[1]);
-  std::string record;
-  char chunk[64];
-  while (std::count(record.begin(), record.end(), '\n') < 10) {
-    ssize_t n = read(fds[0], chunk, sizeof chunk);
-    ASSERT_GT(n, 0);
-    record.append(chunk, static_cast<std::size_t>(n));
-  }
-  kill(pid, SIGKILL);
-  EXPECT_EQ(photonymtest::waitFor(pid), 128 + SIGKILL) << "the run was stopped before its end";
-  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) record.append(chunk, static_cast<std::size_t>(n));
-  close(fds[0]);
+  auto [record, status] = photonymtest::runKilledPartWay(box.dir(), names);
+  EXPECT_EQ(status, 128 + SIGKILL) << "the run was stopped before its end";
 
   int renamed = 0;
   for (const auto& [name, bytes] : box.listing()) {

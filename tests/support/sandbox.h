@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -204,6 +205,41 @@ inline std::thread feedPipe(int fd, std::string bytes) {
   });
 }
 
+// What a run that was killed part way wrote on standard output (and, with
+// how.errToOut, on standard error), and how it ended.
+struct KilledRun {
+  std::string record;
+  int status = 0;
+};
+
+// Runs photonym in `dir` into a pipe of one page that is read slowly, so that
+// the run waits in the middle, and kills it once ten lines have come; then
+// reads what is left in the pipe. Throws where the run ends before.
+inline KilledRun runKilledPartWay(const fs::path& dir, const std::vector<std::string>& args, Launch how = {}) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+  if (fcntl(fds[1], F_SETPIPE_SZ, 4096) <= 0) throw std::runtime_error("F_SETPIPE_SZ");
+  how.outFd = fds[1];
+  pid_t pid = spawnPhotonym(dir, args, how);
+  close(fds[1]);
+  KilledRun run;
+  char chunk[64];
+  while (std::count(run.record.begin(), run.record.end(), '\n') < 10) {
+    ssize_t n = read(fds[0], chunk, sizeof chunk);
+    if (n <= 0) {
+      waitFor(pid);
+      close(fds[0]);
+      throw std::runtime_error("the run ended before its tenth line: " + run.record);
+    }
+    run.record.append(chunk, static_cast<std::size_t>(n));
+  }
+  kill(pid, SIGKILL);
+  run.status = waitFor(pid);
+  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) run.record.append(chunk, static_cast<std::size_t>(n));
+  close(fds[0]);
+  return run;
+}
+
 // Every name under `top` (directories end in '/'), with its bytes, or
 // "-> target" for a symlink.
 inline std::map<std::string, std::string> listTree(const fs::path& top) {
@@ -365,6 +401,8 @@ inline std::string date(const std::string& text) { return text + std::string(1, 
 // The photo that most tests rename: taken 2013:05:12 14:22:33, it becomes
 // 2013-05-12_1422-NNN.jpg.
 inline const std::string kPhoto = photo(date("2013:05:12 14:22:33"));
+// Another, taken 2014:07:19 18:03:12: 2014-07-19_1803-NNN.jpg.
+inline const std::string kOther = photo(date("2014:07:19 18:03:12"));
 
 }  // namespace photonymtest
 

@@ -9,6 +9,7 @@
 
 #include "kit/exif_builder.h"
 #include "kit/record_harness.h"
+#include "support/regress.h"
 
 namespace {
 
@@ -16,20 +17,11 @@ namespace fs = std::filesystem;
 
 const fs::path kRegress = PHOTONYM_REGRESS_DIR;
 
-int replay(const char* target, void (*body)(const std::uint8_t*, std::size_t)) {
-  int replayed = 0;
-  if (!fs::exists(kRegress / target)) return 0;
-  for (const auto& entry : fs::directory_iterator(kRegress / target)) {
-    std::string bytes = exiftest::readAll(entry.path());
-    SCOPED_TRACE(entry.path().string());
-    body(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    ++replayed;
-  }
-  return replayed;
-}
+using photonymtest::replay;
 
 TEST(RecordRegress, EveryInputThatOnceFailed) {
-  EXPECT_GT(replay("shown_name", recordfuzz::fuzzName) + replay("record_line", recordfuzz::fuzzLine), 0)
+  EXPECT_GT(
+      replay(kRegress, "shown_name", recordfuzz::fuzzName) + replay(kRegress, "record_line", recordfuzz::fuzzLine), 0)
       << "no inputs in " << kRegress;
 }
 

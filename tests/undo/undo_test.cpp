@@ -21,14 +21,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using photonymtest::date;
 using photonymtest::kPhoto;
 using photonymtest::Launch;
 using photonymtest::Outcome;
-using photonymtest::photo;
 using photonymtest::Sandbox;
 
-const std::string kOther = photo(date("2014:07:19 18:03:12"));
+using photonymtest::kOther;
 
 // Writes the record beside the folder; photonym-undo, run in the folder,
 // reads it as ../record.log.
@@ -237,24 +235,8 @@ TEST(Undo, TheRecordOfARunKilledPartWay) {
     box.write(name, kPhoto);
   }
   auto before = box.listing();
-  int fds[2];
-  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  ASSERT_GT(fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
-  Launch how;
-  how.outFd = fds[1];
-  pid_t pid = photonymtest::spawnPhotonym(box.dir(), names, how);
-  close(fds[1]);
-  std::string record;
-  char chunk[64];
-  while (std::count(record.begin(), record.end(), '\n') < 10) {
-    ssize_t n = read(fds[0], chunk, sizeof chunk);
-    ASSERT_GT(n, 0);
-    record.append(chunk, static_cast<std::size_t>(n));
-  }
-  kill(pid, SIGKILL);
-  EXPECT_EQ(photonymtest::waitFor(pid), 128 + SIGKILL);
-  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) record.append(chunk, static_cast<std::size_t>(n));
-  close(fds[0]);
+  auto [record, status] = photonymtest::runKilledPartWay(box.dir(), names);
+  EXPECT_EQ(status, 128 + SIGKILL);
   ASSERT_NE(box.listing(), before) << "the run renamed some";
   keepRecord(box, record);
   Outcome undone = box.undo({"../record.log"});
