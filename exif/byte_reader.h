@@ -1,6 +1,6 @@
 // The one piece of the reader that indexes the caller's bytes.
-#ifndef PHOTONYM_BYTE_READER_H
-#define PHOTONYM_BYTE_READER_H
+#ifndef PHOTONYM_EXIF_BYTE_READER_H
+#define PHOTONYM_EXIF_BYTE_READER_H
 
 #include <algorithm>
 #include <cstdint>

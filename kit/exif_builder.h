@@ -1,7 +1,7 @@
 // Builds Exif data and JPEG files byte by byte, in either byte order, for the
 // tests (and for the fuzzers and the example generator).
-#ifndef PHOTONYM_TESTS_EXIF_BUILDER_H
-#define PHOTONYM_TESTS_EXIF_BUILDER_H
+#ifndef PHOTONYM_KIT_EXIF_BUILDER_H
+#define PHOTONYM_KIT_EXIF_BUILDER_H
 
 #include <cstdint>
 #include <filesystem>

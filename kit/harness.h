@@ -2,8 +2,8 @@
 // tests. Each one checks, besides the sanitizers' findings, that the status
 // is one of the five codes and that parsing from a partly loaded buffer gives
 // exactly what the whole buffer gives.
-#ifndef PHOTONYM_FUZZ_HARNESS_H
-#define PHOTONYM_FUZZ_HARNESS_H
+#ifndef PHOTONYM_KIT_HARNESS_H
+#define PHOTONYM_KIT_HARNESS_H
 
 #include <cstdint>
 #include <cstdio>

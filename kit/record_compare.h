@@ -1,7 +1,7 @@
 // Field-by-field comparison of two Exif records; doubles compare bit for bit,
 // so that -0.0 and 0.0 differ.
-#ifndef PHOTONYM_TESTS_RECORD_COMPARE_H
-#define PHOTONYM_TESTS_RECORD_COMPARE_H
+#ifndef PHOTONYM_KIT_RECORD_COMPARE_H
+#define PHOTONYM_KIT_RECORD_COMPARE_H
 
 #include <cstring>
 #include <string>

@@ -12,15 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "date_stamp.h"
 #include "exif.h"
 #include "kit/harness.h"
-#include "photonym.h"
-#include "read_policy.h"
-#include "record_reader.h"
-#include "shown.h"
-#include "target_name.h"
-#include "undo.h"
+#include "platform/names.h"
+#include "record/names.h"
+#include "record/reader.h"
+#include "record/words.h"
+#include "steps/date_stamp.h"
+#include "steps/photonym.h"
+#include "steps/read_policy.h"
+#include "steps/target_name.h"
+#include "steps/undo_plan.h"
 
 namespace recordfuzz {
 
@@ -84,14 +86,14 @@ inline void fuzzLine(const std::uint8_t* data, std::size_t size) {
   require(made.size() < kNameBuffer, "the new name fits the name buffer");
   require(in_one_directory(name, made), "the new name lies in the name's directory");
   require(date_name_stamp(made) == stamp, "the new name has the date name's form, with the stamp");
-  std::string last = made.substr(directory_prefix_length(made.c_str()));
+  std::string last = made.substr(directory_part_length(made));
   require(!needs_quotes(last), "the new name adds nothing that needs quoting");
   std::string line = std::string(Shown(name.c_str()).c_str()) + "-> " + Shown(target).c_str();
   RecordLine read = read_record_line(line);
   require(read.kind == RecordLine::Kind::kRenamed, "photonym's line reads as a rename");
   require(read.old_name == name && read.new_name == made, "the line reads back to its two names");
   std::vector<UndoStep> steps = plan_undo({{"record", line + "\n"}});
-  require(steps.size() == 1 && steps[0].problem == UndoStep::Problem::kNone, "photonym-undo takes the line back");
+  require(steps.size() == 1 && steps[0].why == Ignored::kNone, "photonym-undo takes the line back");
   require(steps[0].from == made && steps[0].to == name, "from the new name to the old");
   require(std::find(steps[0].stamps.begin(), steps[0].stamps.end(), stamp) != steps[0].stamps.end(),
           "the line's date name gives the photo's stamp");

@@ -2,8 +2,8 @@
 // sub-IFD, GPS IFD, a value pool) whose entry counts, types, counts and
 // offsets the fuzzer chooses, with offsets aimed at the end of the data and
 // near 2^32 so that every bound test is reached.
-#ifndef PHOTONYM_FUZZ_STRUCTURED_INPUT_H
-#define PHOTONYM_FUZZ_STRUCTURED_INPUT_H
+#ifndef PHOTONYM_KIT_STRUCTURED_INPUT_H
+#define PHOTONYM_KIT_STRUCTURED_INPUT_H
 
 #include <algorithm>
 #include <cstddef>

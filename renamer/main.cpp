@@ -1,15 +1,14 @@
 // photonym: renames JPEG files after the capture date in their Exif data.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
-#include "command_line.h"
-#include "ignored.h"
-#include "output.h"
-#include "photo_source.h"
-#include "photonym.h"
-#include "rename_step.h"
+#include "platform/start_up.h"
+#include "readahead/photo_source.h"
+#include "record/ignored.h"
+#include "record/writer.h"
+#include "steps/photonym.h"
+#include "steps/read_policy.h"
+#include "steps/rename_step.h"
 
 namespace {
 
@@ -44,21 +43,20 @@ int main(int argc, char** argv) {
   prepare_standard_streams();
   prepare_arguments(argc, argv);
   if (argc <= 1) help();
-  int print_only = read_options(argc, argv, help) ? 1 : 0;
-  if (optind >= argc) help();
+  Options options = read_options(argc, argv, help);
+  if (options.names.empty()) help();
+  int print_only = options.print_only ? 1 : 0;
 
-  PhotoSource photos(argv + optind, argv + argc, ends_in_jpg, print_only == 0, buf, kFixedWindow);
+  PhotoSource photos(photo_arguments(options.names), print_only == 0, {buf, kReadLimit}, kFixedWindow);
   int counter = 0;
   std::string stamp;
-  for (; optind < argc; ++optind) {
-    char* path = argv[optind];
-    if (!ends_in_jpg(path)) {
-      print_ignored(Ignored::kNotJpg, path);
+  for (Photo photo : photos) {
+    if (!photo.is_photo()) {
+      print_ignored(Ignored::kNotJpg, photo.name());
       continue;
     }
-    Photo photo = photos.open(path);
-    if (get_photonym(path, stamp, photo) == 0) continue;
-    rename_to_target(path, stamp, print_only, counter, photo);
+    if (get_photonym(photo, stamp) == 0) continue;
+    rename_to_target(photo, stamp, print_only, counter);
   }
 
   delete[] buf;

@@ -10,8 +10,8 @@
 // socket pair, as through ssh but without a daemon. Each such child is listed
 // with its start time in the kind's "daemons" file, from which release.sh ends
 // what a killed run left; each also gets SIGTERM if the tests die first.
-#ifndef PHOTONYM_TESTS_MOUNTS_H
-#define PHOTONYM_TESTS_MOUNTS_H
+#ifndef PHOTONYM_TESTS_FILESYSTEMS_MOUNTS_H
+#define PHOTONYM_TESTS_FILESYSTEMS_MOUNTS_H
 
 #include <errno.h>
 #include <fcntl.h>

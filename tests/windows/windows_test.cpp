@@ -155,8 +155,6 @@ TEST(Windows, DateTextsThatWouldMakeAPath) {
   }
 }
 
-// Neither cmd.exe nor PowerShell expands a wildcard: the tool does, as a
-// POSIX shell would, before it reads the arguments.
 // photonym-undo.exe gives back the names that photonym.exe gave, Windows
 // paths, names outside the ANSI code page and quoted names among them.
 TEST(Windows, UndoGivesTheNamesBack) {
@@ -179,7 +177,38 @@ TEST(Windows, UndoGivesTheNamesBack) {
   EXPECT_EQ(box.listing(), before);
 }
 
-// Every name in the folder afterwards is compared, directories too.
+// The directory part of a name ends at its last separator, whichever it is,
+// or at the drive of a drive-relative name (Z: is the drive of the root of
+// the Linux file system under wine, and the tests run in a folder of it): a
+// new name lies in the photo's own directory, and photonym-undo takes its
+// line back.
+TEST(Windows, EachNameKeepsItsOwnDirectory) {
+  Sandbox box;
+  box.write("IMG_0042.JPG", kPhoto);
+  box.write("IMG_0043.JPG", kPhoto);
+  box.write("photos/sub/IMG_0044.JPG", kPhoto);
+  auto before = box.listing();
+  Outcome renamed = box.run({"Z:*.JPG", "photos/sub\\IMG_0044.JPG"});
+  EXPECT_EQ(renamed.out,
+            "Z:IMG_0042.JPG-> Z:2013-05-12_1422-042.jpg\n"
+            "Z:IMG_0043.JPG-> Z:2013-05-12_1422-043.jpg\n"
+            "photos/sub\\IMG_0044.JPG-> photos/sub\\2013-05-12_1422-044.jpg\n");
+  EXPECT_EQ(renamed.err, "");
+  EXPECT_EQ(box.names(), (std::vector<std::string>{"2013-05-12_1422-042.jpg", "2013-05-12_1422-043.jpg",
+                                                    "photos/sub/2013-05-12_1422-044.jpg"}));
+  std::ofstream(box.root() / "record.log", std::ios::binary) << renamed.out;
+  Outcome undone = box.undo({"../record.log"});
+  EXPECT_EQ(undone.out,
+            "photos/sub\\2013-05-12_1422-044.jpg-> photos/sub\\IMG_0044.JPG\n"
+            "Z:2013-05-12_1422-043.jpg-> Z:IMG_0043.JPG\n"
+            "Z:2013-05-12_1422-042.jpg-> Z:IMG_0042.JPG\n");
+  EXPECT_EQ(undone.err, "");
+  EXPECT_EQ(box.listing(), before);
+}
+
+// Neither cmd.exe nor PowerShell expands a wildcard: the tool does, as a
+// POSIX shell would, before it reads the arguments. Every name in the folder
+// afterwards is compared, directories too.
 using WildcardCase = photonymtest::FolderCase;
 
 class Wildcards : public ::testing::TestWithParam<WildcardCase> {};

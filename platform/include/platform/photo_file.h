@@ -1,0 +1,145 @@
+// The photo file: the few things the programs ask of the file system, in the
+// words of their job (open a photo, read its head, give it its new name, make
+// it readable by all), with one source file per platform behind them
+// (photo_file_posix.cpp, photo_file_windows.cpp).
+#ifndef PHOTONYM_PLATFORM_PHOTO_FILE_H
+#define PHOTONYM_PLATFORM_PHOTO_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+// Which file an open photo is. Identities are only compared.
+class FileIdentity {
+ public:
+  // An identity that could not be told.
+  FileIdentity() = default;
+  FileIdentity(std::uint64_t volume, std::uint64_t file) : volume_(volume), file_(file), known_(true) {}
+
+  // Whether the two may be the same file: one that could not be told may be
+  // any file.
+  bool may_be(const FileIdentity& other) const {
+    return !known_ || !other.known_ || (volume_ == other.volume_ && file_ == other.file_);
+  }
+
+ private:
+  std::uint64_t volume_ = 0;
+  std::uint64_t file_ = 0;
+  bool known_ = false;
+};
+
+// A photo opened for reading. A photo that is to be renamed stays open until
+// it has its new name and its mode, so that both reach the very file that was
+// read.
+class PhotoFile {
+ public:
+  // `for_rename`: the photo may get a new name and be made readable later.
+  explicit PhotoFile(bool for_rename = false) : for_rename_(for_rename) {}
+  ~PhotoFile();
+  PhotoFile(const PhotoFile&) = delete;
+  PhotoFile& operator=(const PhotoFile&) = delete;
+  // A photo opened ahead of its turn is handed to the one that handles it.
+  PhotoFile(PhotoFile&& other) noexcept { take(other); }
+  PhotoFile& operator=(PhotoFile&& other) noexcept {
+    if (this != &other) {
+      close();
+      take(other);
+    }
+    return *this;
+  }
+
+  // Opens `path` for reading, without waiting for a FIFO's writer or a
+  // device. False, with errno set, when it cannot be opened.
+  bool open(const char* path);
+  bool is_open() const { return native_ != -1; }
+  // Whether the file is a regular file, whose size is known from the start.
+  bool regular() const { return regular_; }
+  // The file's size, or -1 when it cannot be told.
+  long long size();
+  // Reads up to n bytes at the current position; fewer at the end of the
+  // file, on an error, and from a file that is not a regular file once it
+  // has given nothing for kIdleLimitMs.
+  std::size_t read(char* into, std::size_t n);
+  // Reading is over: the file is closed unless it is to be renamed.
+  void done_reading();
+
+  // Renames the photo, opened as `from`, to `to` in the same directory,
+  // never replacing a file that is there. Returns 0, or -1 with errno set
+  // (EEXIST when `to` is taken).
+  int rename(const char* from, const char* to);
+  // Makes the renamed photo readable by all: mode 0644 on POSIX (its owner
+  // may write it, everyone may read it), the read-only attribute cleared on
+  // Windows. Only the file that was read is changed, and only where it was
+  // named itself: a file reached through a symbolic link keeps its mode.
+  // Nothing is reported.
+  void make_readable_by_all();
+
+  const FileIdentity& identity() const { return identity_; }
+
+  // Whether the file at `name` (not followed if it is a symbolic link) is
+  // this photo: the same file, or a regular file of its size that begins
+  // with `head`, the first bytes read of it. For a rename that reported a
+  // failure: where the file system lost its answer, the photo may have its
+  // new name all the same, and on a FUSE or network mount the file may show
+  // another identity under it.
+  bool is_at(const char* name, const char* head, std::size_t head_size) const;
+
+  // A file that gives no byte for this long is taken to give none: a FIFO
+  // whose writer writes nothing, a terminal nobody types at.
+  static constexpr int kIdleLimitMs = 500;
+
+ private:
+  void close();
+  void take(PhotoFile& other) {
+    for_rename_ = other.for_rename_;
+    native_ = std::exchange(other.native_, -1);
+    regular_ = other.regular_;
+    size_ = other.size_;
+    identity_ = other.identity_;
+    volume_ = other.volume_;
+    volume_known_ = other.volume_known_;
+    readable_by_all_ = other.readable_by_all_;
+    through_link_ = other.through_link_;
+  }
+
+  bool for_rename_;
+  std::intptr_t native_ = -1;  // the system's own reference to the open file
+  bool regular_ = false;
+  long long size_ = -1;
+  FileIdentity identity_;
+  // The volume the file lies on, by which the system's answers are
+  // remembered for the rest of the run.
+  std::uint64_t volume_ = 0;
+  bool volume_known_ = false;
+  bool readable_by_all_ = false;  // as make_readable_by_all would leave it already
+  bool through_link_ = false;     // its name is a symbolic link to it
+};
+
+// Reads the whole of the file `path`, or of standard input when `path` is
+// null, into `text`, waiting for its end as long as it takes (a record piped
+// from a run still going). False, with errno set, when it cannot be opened
+// or read to its end.
+bool read_whole_file(const char* path, std::string& text);
+
+// True when nothing is at `name`, not even a dangling symbolic link. Asked
+// after a rename that reported a failure: where the system still knows the
+// name from before (a FUSE mount's cache of names, which a failed rename
+// leaves as it was), the directory is listed.
+bool nothing_at(const char* name);
+
+// True when `path` names a regular file (through symlinks): the only kind of
+// file that is opened ahead of its turn.
+bool is_regular_file(const char* path);
+
+// True when an open failed because the process, or the system, may open no
+// more files (errno EMFILE or ENFILE).
+bool out_of_files(int error);
+
+// How many more files the process may hold open at once, counted up to
+// `wanted`, with room made for them in its table of open files. Called while
+// the process has one thread: a table that grows while threads run makes
+// them all wait for the system to retire the old one.
+int room_for_files(int wanted);
+
+#endif

@@ -1,0 +1,247 @@
+// The photo file on POSIX systems. The rename and mode steps themselves are
+// in posix_rename.cpp.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/names.h"
+#include "platform/photo_file.h"
+#include "posix_rename.h"
+
+namespace {
+
+// What open() with O_NOFOLLOW answers when the last component of the path is
+// a symbolic link: ELOOP (Linux, macOS), EMLINK (FreeBSD), EFTYPE (NetBSD).
+bool names_a_link(int error) {
+#ifdef EFTYPE
+  if (error == EFTYPE) return true;
+#endif
+  return error == ELOOP || error == EMLINK;
+}
+
+// EAGAIN, which is EWOULDBLOCK on most systems.
+bool is_nothing_yet(int error) {
+#if EAGAIN != EWOULDBLOCK
+  if (error == EWOULDBLOCK) return true;
+#endif
+  return error == EAGAIN;
+}
+
+// Waits until `fd` has something to read, for at most the idle limit.
+bool gives_more_within_the_idle_limit(int fd) {
+  pollfd wanted{fd, POLLIN, 0};
+  int ready;
+  while ((ready = ::poll(&wanted, 1, PhotoFile::kIdleLimitMs)) < 0 && errno == EINTR) {
+  }
+  return ready > 0;
+}
+
+}  // namespace
+
+PhotoFile::~PhotoFile() { close(); }
+
+void PhotoFile::close() {
+  if (native_ >= 0) ::close(static_cast<int>(native_));
+  native_ = -1;
+}
+
+bool PhotoFile::open(const char* path) {
+  close();
+  // O_NONBLOCK: neither a FIFO without a writer nor a device makes the open
+  // wait, and no read of a file that is not a regular file waits longer than
+  // the idle limit. Regular files take no notice of the flag.
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  through_link_ = false;
+  int fd = ::open(path, kFlags | O_NOFOLLOW);
+  if (fd < 0 && names_a_link(errno)) {
+    fd = ::open(path, kFlags);
+    through_link_ = true;
+  }
+  if (fd < 0) return false;
+  native_ = fd;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    identity_ = FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+    volume_ = static_cast<std::uint64_t>(st.st_dev);
+    volume_known_ = true;
+    regular_ = S_ISREG(st.st_mode);
+    size_ = st.st_size;
+    readable_by_all_ = (st.st_mode & 07777) == 0644;
+  } else {
+    identity_ = {};
+    volume_known_ = false;
+    regular_ = false;
+    readable_by_all_ = false;
+  }
+  return true;
+}
+
+long long PhotoFile::size() {
+  if (regular_) return size_;
+  int fd = static_cast<int>(native_);
+  off_t end = ::lseek(fd, 0, SEEK_END);
+  ::lseek(fd, 0, SEEK_SET);
+  return end;
+}
+
+std::size_t PhotoFile::read(char* into, std::size_t n) {
+  int fd = static_cast<int>(native_);
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd, into + got, n - got);
+    if (r > 0) {
+      got += static_cast<std::size_t>(r);
+      continue;
+    }
+    if (r == 0) break;
+    if (errno == EINTR) continue;
+    // Only a file that is not a regular file says "nothing yet".
+    if (is_nothing_yet(errno) && gives_more_within_the_idle_limit(fd)) continue;
+    break;
+  }
+  return got;
+}
+
+void PhotoFile::done_reading() {
+  if (!for_rename_) close();
+}
+
+int PhotoFile::rename(const char* from, const char* to) {
+  DeviceNotes none;  // a volume that could not be told is asked every time
+  DeviceNotes& notes = volume_known_ ? run_device_notes() : none;
+  return rename_no_replace(from, to, volume_, system_rename_calls(), notes);
+}
+
+void PhotoFile::make_readable_by_all() {
+  // A rename keeps the mode, so a file that had 0644 when it was read has it.
+  if (!is_open() || !volume_known_ || readable_by_all_ || through_link_) return;
+  give_mode_0644(static_cast<int>(native_), volume_, system_mode_calls(), run_device_notes());
+}
+
+bool read_whole_file(const char* path, std::string& text) {
+  int fd = path ? ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC) : 0;
+  if (fd < 0) return false;
+  char chunk[64 * 1024];
+  ssize_t r;
+  while ((r = ::read(fd, chunk, sizeof chunk)) != 0) {
+    if (r > 0) {
+      text.append(chunk, static_cast<std::size_t>(r));
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
+  int error = errno;
+  if (path) ::close(fd);
+  errno = error;
+  return r == 0;
+}
+
+bool nothing_at(const char* name) {
+  struct stat st {};
+  if (::lstat(name, &st) != 0) return errno == ENOENT;
+  // A listing is read from the file system itself, not from the names the
+  // kernel keeps.
+  Place place = where_it_lies(name);
+  std::string directory = place.directory.empty() ? "." : std::string(place.directory);
+  DIR* listing = ::opendir(directory.c_str());
+  if (!listing) return false;
+  bool listed = false;
+  while (dirent* entry = ::readdir(listing))
+    if (place.name == entry->d_name) listed = true;
+  ::closedir(listing);
+  return !listed;
+}
+
+bool PhotoFile::is_at(const char* name, const char* head, std::size_t head_size) const {
+  int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    same =
+        FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)).may_be(identity_) &&
+        volume_known_;
+    if (!same && regular_ && st.st_size == size_) {
+      std::vector<char> there(head_size);
+      std::size_t got = 0;
+      for (ssize_t r; got < head_size && (r = ::read(fd, there.data() + got, head_size - got)) > 0;)
+        got += static_cast<std::size_t>(r);
+      same = got == head_size && std::equal(there.begin(), there.end(), head);
+    }
+  }
+  ::close(fd);
+  return same;
+}
+
+bool is_regular_file(const char* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool out_of_files(int error) { return error == EMFILE || error == ENFILE; }
+
+namespace {
+
+// The lowest free descriptors below `limit`, up to `wanted` of them, found by
+// poll() over a chunk of descriptors at a time: one that is not open is
+// answered POLLNVAL. Empty when poll() fails.
+std::vector<int> free_descriptors(int wanted, int limit) {
+  constexpr int kChunk = 1024;
+  std::vector<int> free;
+  pollfd chunk[kChunk];
+  for (int base = 0; base < limit && static_cast<int>(free.size()) < wanted; base += kChunk) {
+    int count = std::min(kChunk, limit - base);
+    for (int k = 0; k < count; ++k) chunk[k] = {base + k, 0, 0};
+    if (::poll(chunk, static_cast<nfds_t>(count), 0) < 0) return {};
+    for (int k = 0; k < count && static_cast<int>(free.size()) < wanted; ++k)
+      if (chunk[k].revents & POLLNVAL) free.push_back(chunk[k].fd);
+  }
+  return free;
+}
+
+// The lowest free descriptors, taken one by one until `wanted` are held or
+// none is left, then given back: where the limit is too high to poll below.
+int take_and_give_back(int wanted) {
+  std::vector<int> held;
+  held.reserve(static_cast<std::size_t>(wanted));
+  int source = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (source >= 0) held.push_back(source);
+  while (source >= 0 && static_cast<int>(held.size()) < wanted) {
+    int fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) break;
+    held.push_back(fd);
+  }
+  for (int fd : held) ::close(fd);
+  return static_cast<int>(held.size());
+}
+
+// The descriptors polled at most.
+constexpr rlim_t kPolledAtMost = 16384;
+
+}  // namespace
+
+int room_for_files(int wanted) {
+  if (wanted <= 0) return 0;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return take_and_give_back(wanted);
+  int span = static_cast<int>(std::min(limit.rlim_cur, kPolledAtMost));
+  std::vector<int> free = free_descriptors(wanted, span);
+  int room = static_cast<int>(free.size());
+  if (room < wanted && limit.rlim_cur > kPolledAtMost) return take_and_give_back(wanted);
+  // A descriptor at the highest of them grows the table to hold them all;
+  // the table is never shrunk again.
+  if (room > 0) {
+    int highest = ::fcntl(0, F_DUPFD_CLOEXEC, free[static_cast<std::size_t>(room - 1)]);
+    if (highest >= 0) ::close(highest);
+  }
+  return room;
+}

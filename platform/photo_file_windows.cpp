@@ -1,0 +1,261 @@
+// The photo file on Windows. File names arrive as UTF-8 and are used
+// as UTF-16; the photo is renamed through the handle it was read from, which
+// can neither replace another file nor rename a file that took its name.
+// windows.h first: the other Windows headers build on it.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/photo_file.h"
+#include "windows_text.h"
+
+namespace {
+
+// The errno whose text perror gives for a Windows error, as on POSIX.
+int errno_for(DWORD error) {
+  switch (error) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    default:
+      return EIO;
+  }
+}
+
+// The full path of `name`, which a rename through a handle needs.
+std::wstring full_path(const std::wstring& name) {
+  DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return name;
+  std::wstring path(n, L'\0');
+  n = GetFullPathNameW(name.c_str(), n, path.data(), nullptr);
+  path.resize(n);
+  return path;
+}
+
+HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity(info.dwVolumeSerialNumber,
+                      static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow);
+}
+
+constexpr DWORD kPollMs = 10;
+
+HANDLE open_for(const std::wstring& name, DWORD access) {
+  // Others may go on reading, writing and renaming the file meanwhile; backup
+  // semantics open a directory too, which then fails to read, as on POSIX.
+  return CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// True when `name` is the photo itself (its own name, or the same name in
+// other letter case): a rename to it would succeed without changing anything.
+bool names_the_photo(const std::wstring& name, const FileIdentity& photo) {
+  HANDLE h = open_for(name, 0);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool same = GetFileInformationByHandle(h, &info) && identity_of(info).may_be(photo);
+  CloseHandle(h);
+  return same;
+}
+
+// Waits until the pipe `h` holds something to read, for at most the idle
+// limit: a pipe whose writer writes nothing does not make the run wait.
+bool pipe_gives_more_within_the_idle_limit(HANDLE h) {
+  for (DWORD waited = 0;; waited += kPollMs) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) return true;  // ReadFile tells why
+    if (available > 0) return true;
+    if (waited >= static_cast<DWORD>(PhotoFile::kIdleLimitMs)) return false;
+    Sleep(kPollMs);
+  }
+}
+
+}  // namespace
+
+PhotoFile::~PhotoFile() { close(); }
+
+void PhotoFile::close() {
+  if (native_ != -1) CloseHandle(as_handle(native_));
+  native_ = -1;
+}
+
+bool PhotoFile::open(const char* path) {
+  close();
+  std::wstring name = wide(path);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  // DELETE to rename through the handle, FILE_WRITE_ATTRIBUTES to clear the
+  // read-only attribute; a file that refuses them is still read.
+  if (for_rename_) h = open_for(name, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES);
+  if (h == INVALID_HANDLE_VALUE) h = open_for(name, GENERIC_READ);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = errno_for(GetLastError());
+    return false;
+  }
+  native_ = reinterpret_cast<std::intptr_t>(h);
+  BY_HANDLE_FILE_INFORMATION info{};
+  identity_ = {};
+  volume_known_ = false;
+  regular_ = false;
+  size_ = -1;
+  readable_by_all_ = false;
+  through_link_ = false;
+  if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)) {
+    regular_ = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    size_ = static_cast<long long>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+    identity_ = identity_of(info);
+    volume_ = info.dwVolumeSerialNumber;
+    volume_known_ = true;
+    readable_by_all_ = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+  }
+  return true;
+}
+
+long long PhotoFile::size() { return regular_ ? size_ : -1; }
+
+std::size_t PhotoFile::read(char* into, std::size_t n) {
+  HANDLE h = as_handle(native_);
+  // A console gives only what is typed at it: it is never waited for. (Each
+  // question about the kind of file is a call to the file system: a regular
+  // file is asked none.)
+  DWORD mode = 0;
+  if (!regular_ && GetConsoleMode(h, &mode)) return 0;
+  bool pipe = !regular_ && GetFileType(h) == FILE_TYPE_PIPE;
+  std::size_t got = 0;
+  while (got < n) {
+    if (pipe && !pipe_gives_more_within_the_idle_limit(h)) break;
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - got, 1u << 30));
+    DWORD r = 0;
+    if (!ReadFile(h, into + got, chunk, &r, nullptr) || r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+// The handle stays open for the rename, unless there will be none.
+void PhotoFile::done_reading() {
+  if (!for_rename_) close();
+}
+
+int PhotoFile::rename(const char*, const char* to) {
+  if (native_ == -1) {
+    errno = EBADF;
+    return -1;
+  }
+  std::wstring target = full_path(wide(to));
+  if (volume_known_ && names_the_photo(target, identity_)) {
+    errno = EEXIST;
+    return -1;
+  }
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, target.data(), info->FileNameLength);
+  if (SetFileInformationByHandle(as_handle(native_), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return 0;
+  errno = errno_for(GetLastError());
+  return -1;
+}
+
+bool read_whole_file(const char* path, std::string& text) {
+  HANDLE h = path
+                 ? CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                 : GetStdHandle(STD_INPUT_HANDLE);
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+    errno = errno_for(GetLastError());
+    return false;
+  }
+  char chunk[64 * 1024];
+  DWORD got = 0;
+  bool read = true;
+  for (;;) {
+    if (!ReadFile(h, chunk, sizeof chunk, &got, nullptr)) {
+      // A pipe whose writer has gone is at its end.
+      read = GetLastError() == ERROR_BROKEN_PIPE;
+      if (!read) errno = errno_for(GetLastError());
+      break;
+    }
+    if (got == 0) break;
+    text.append(chunk, got);
+  }
+  if (path) CloseHandle(h);
+  return read;
+}
+
+bool nothing_at(const char* name) {
+  if (GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool PhotoFile::is_at(const char* name, const char* head, std::size_t head_size) const {
+  HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool same = false;
+  if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    same = volume_known_ && identity_of(info).may_be(identity_);
+    long long size = static_cast<long long>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+    if (!same && regular_ && size == size_) {
+      std::vector<char> there(head_size);
+      DWORD got = 0;
+      same = ReadFile(h, there.data(), static_cast<DWORD>(head_size), &got, nullptr) && got == head_size &&
+             std::equal(there.begin(), there.end(), head);
+    }
+  }
+  CloseHandle(h);
+  return same;
+}
+
+bool is_regular_file(const char* path) {
+  DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool out_of_files(int error) { return error == EMFILE || error == ENFILE; }
+
+// Windows sets no small limit on the handles a process holds.
+int room_for_files(int wanted) { return wanted > 0 ? wanted : 0; }
+
+// Windows' meaning of mode 0644 is a file that may be written: the read-only
+// attribute is cleared, through the handle of the photo, on it alone.
+void PhotoFile::make_readable_by_all() {
+  if (native_ == -1 || readable_by_all_) return;
+  HANDLE h = as_handle(native_);
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) return;
+  basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = 0;  // 0: leave the times as they are
+  basic.LastWriteTime.QuadPart = basic.ChangeTime.QuadPart = 0;
+  basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  (void)SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+}

@@ -1,0 +1,169 @@
+#include "readahead/photo_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <utility>
+
+#include "first_block.h"
+#include "read_ahead_window.h"
+#include "read_ring.h"
+#include "rename_log.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Descriptors that reading ahead leaves to the run itself: the photos that
+// wait to be closed, the photo at its turn, the directory of a rename, and a
+// few to spare.
+constexpr int kReserved = static_cast<int>(Closer::kMostPending) + 8;
+
+}  // namespace
+
+struct PhotoSource::Ahead {
+  explicit Ahead(int fixed_window) : window(static_cast<int>(ReadRing::kSize), fixed_window) {}
+
+  ReadAheadWindow window;
+  RenameLog log;
+  std::unique_ptr<ReadRing> ring;  // made once reading ahead first pays
+  bool gave_up = false;            // no room for reading ahead
+};
+
+Photo::Photo(Photo&& other) noexcept
+    : source_(std::exchange(other.source_, nullptr)),
+      name_(other.name_),
+      is_photo_(other.is_photo_),
+      index_(other.index_),
+      file_(std::move(other.file_)),
+      loaded_(other.loaded_),
+      open_error_(other.open_error_),
+      position_(other.position_) {}
+
+Photo::~Photo() {
+  if (source_) source_->handled(*this);
+}
+
+// The buffer holds the bytes of the last argument handed over.
+bool Photo::holds_the_buffer() const { return source_ && source_->handed_ == index_ + 1; }
+
+std::string_view Photo::head() const {
+  if (!holds_the_buffer()) return {};
+  return {source_->buffer_.data(), loaded_};
+}
+
+bool Photo::read_to(std::size_t size) {
+  if (!holds_the_buffer()) return false;
+  size = std::min(size, source_->buffer_.size());
+  if (size <= loaded_) return true;
+  std::size_t got = file_.read(source_->buffer_.data() + loaded_, size - loaded_);
+  loaded_ += got;
+  return loaded_ == size;
+}
+
+int Photo::rename(const char* to) {
+  source_->before_rename();
+  int result = file_.rename(name_, to);
+  if (result == 0) source_->renamed(*this, to);
+  return result;
+}
+
+bool Photo::took_effect(const char* to) {
+  std::string_view first = head();
+  if (!nothing_at(name_) || !file_.is_at(to, first.data(), first.size())) return false;
+  source_->renamed(*this, to);
+  return true;
+}
+
+PhotoSource::PhotoSource(std::vector<Argument> arguments, bool for_rename, std::span<char> buffer, int fixed_window)
+    : arguments_(std::move(arguments)),
+      for_rename_(for_rename),
+      buffer_(buffer),
+      ahead_(std::make_unique<Ahead>(fixed_window)) {
+  for (const Argument& argument : arguments_)
+    if (argument.is_photo) photos_.push_back(argument.name);
+  read_ahead_after(0);
+}
+
+PhotoSource::~PhotoSource() = default;
+
+Photo PhotoSource::next() {
+  std::size_t index = handed_++;
+  Photo photo(this, arguments_[index], index, for_rename_);
+  if (!photo.is_photo_) return photo;
+  photo.position_ = next_photo_++;
+  if (ahead_->ring) {
+    PhotoFile early(for_rename_);
+    ReadRing::Taken taken =
+        ahead_->ring->take(*photo.position_, ahead_->window.fixed(), early, buffer_.data(), photo.loaded_);
+    if (taken.begun) ahead_->window.read_ahead(taken.took, taken.in_flight, taken.waited);
+    if (taken.read_ahead && !ahead_->log.may_have_changed(photo.name_, early.identity(), taken.renames_seen)) {
+      photo.file_ = std::move(early);
+      return photo;
+    }
+    // Not read, or read before a rename of this run that may have changed
+    // what its name stands for: it is opened again.
+    if (early.is_open()) ahead_->ring->close_later(std::move(early));
+    photo.loaded_ = 0;
+  }
+  open_at_its_turn(photo);
+  return photo;
+}
+
+void PhotoSource::open_at_its_turn(Photo& photo) {
+  auto start = Clock::now();
+  bool opened = photo.file_.open(photo.name_);
+  int error = errno;
+  if (!opened && out_of_files(errno) && ahead_->ring) {
+    // The photos read ahead hold the descriptors this one needs.
+    ahead_->ring->give_back_files();
+    opened = photo.file_.open(photo.name_);
+    error = errno;
+  }
+  if (opened) {
+    photo.loaded_ = photo.file_.read(buffer_.data(), first_block_size(photo.file_));
+  } else {
+    photo.open_error_ = error;
+  }
+  // How long a read at its turn takes tells what the storage is like.
+  ahead_->window.read_at_its_turn(Clock::now() - start);
+}
+
+void PhotoSource::handled(Photo& photo) {
+  // A photo read ahead is closed by a helper, on a FUSE mount where a close
+  // waits for the daemon.
+  if (ahead_->ring && photo.file_.is_open()) ahead_->ring->close_later(std::move(photo.file_));
+  if (photo.position_) read_ahead_after(*photo.position_ + 1);
+}
+
+void PhotoSource::before_rename() {
+  if (ahead_->ring) ahead_->ring->before_rename();
+}
+
+void PhotoSource::renamed(const Photo& photo, const char* to) {
+  ahead_->log.record(photo.name_, to, photo.file_.identity());
+  if (ahead_->ring) ahead_->ring->renames_made(ahead_->log.count());
+}
+
+// Photos up to the window's size after the first `handled` may be read ahead.
+void PhotoSource::read_ahead_after(std::size_t handled) {
+  ReadAheadWindow& window = ahead_->window;
+  if (window.size() == 0 || handled >= photos_.size()) return;
+  if (!ahead_->ring && !start_reading_ahead()) return;
+  ahead_->ring->allow_until(handled + static_cast<std::size_t>(window.size()), window.size());
+}
+
+// Each photo read ahead and not yet handled holds a descriptor: the window
+// is kept to what the process may still open, less what the run itself needs.
+bool PhotoSource::start_reading_ahead() {
+  if (ahead_->gave_up) return false;
+  ReadAheadWindow& window = ahead_->window;
+  window.limit(room_for_files(static_cast<int>(ReadRing::kSize) + kReserved) - kReserved);
+  if (window.size() == 0) {
+    ahead_->gave_up = true;
+    return false;
+  }
+  ahead_->ring = std::make_unique<ReadRing>(photos_);
+  ahead_->ring->renames_made(ahead_->log.count());
+  return true;
+}

@@ -1,0 +1,35 @@
+// The lines that tell why a file, or a line of a record, is passed over:
+// the reasons of both programs, in one table with their texts.
+#ifndef PHOTONYM_RECORD_IGNORED_H
+#define PHOTONYM_RECORD_IGNORED_H
+
+#include <string_view>
+
+enum class Ignored {
+  kNone,             // not passed over
+  kNotJpg,           // the name does not end in ".jpg"
+  kCannotOpen,       // the file cannot be opened
+  kCannotRead,       // fewer bytes could be read than it should hold
+  kNotJpeg,          // the Exif reader's EXIF_ERR_NOT_JPEG
+  kNoExif,           // EXIF_ERR_NOT_FOUND
+  kByteOrder,        // EXIF_ERR_BYTE_ORDER
+  kCorrupt,          // EXIF_ERR_CORRUPT
+  kParseError,       // any other status of the reader; the detail is the code
+  kNoDate,           // no date field of 16 characters or more
+  kUnsupportedDate,  // the chosen date text fails the layout; the detail is the text
+  // photonym-undo's: a record, or a line of one, that it cannot take back.
+  kCannotOpenRecord,  // the record cannot be opened
+  kCannotReadRecord,  // the record cannot be read to its end
+  kLineDoesNotParse,  // the detail is the line's number, the name the record's
+  kNotOneDirectory,   // the line's two names lie in different directories
+  kNoDateName,        // neither of the line's names is a date name
+  kNoLongerThere,     // nothing is at the name to rename back
+  kNotThePhoto,       // the file there does not give the line's date name
+};
+
+// Prints "IGNORE: " and the reason's text, then, where the reason takes one,
+// the detail (already in the form the record shows) and the text after it,
+// and the name as names.h shows it.
+void print_ignored(Ignored why, const char* name, std::string_view detail = {});
+
+#endif

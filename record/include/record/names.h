@@ -1,0 +1,57 @@
+// How the record writes a name, and reads it back; and the one rule for the
+// bytes that may stand neither raw in a line of the record nor in a new name.
+#ifndef PHOTONYM_RECORD_NAMES_H
+#define PHOTONYM_RECORD_NAMES_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Whether `text` holds what the record writes only in quotes: a control byte
+// (below 0x20) or DEL, which printed raw would make a line of its own that
+// claims a rename that never happened or drive the terminal of whoever reads
+// the record; a byte that is not part of well-formed UTF-8, or a C1 control
+// (U+0080 to U+009F), which an 8-bit terminal takes for a control; or a
+// separator. A new name never holds any of these: they would come back
+// whenever the name is shown.
+bool holds_what_is_quoted(std::string_view text);
+
+// Whether the record writes `name` quoted: it holds what is quoted, or
+// begins with a double quote (so that a raw name never looks like a quoted
+// one) or with one of the words that begin a line (kLineWords).
+bool needs_quotes(std::string_view name);
+
+// A name as the record shows it: byte for byte, without a copy, unless it
+// needs quotes; then in double quotes, as a C string literal: \a \b \t \n \v
+// \f \r for those control bytes, \" and \\ for the quote and the backslash,
+// and \ooo, always three octal digits, for every other control byte, DEL,
+// every byte that is not part of well-formed UTF-8 and each byte of a C1
+// control. Every other byte, well-formed UTF-8 and the separators among it,
+// stands for itself.
+//
+// Every line that shows a name shows it through here: the old name, the new
+// name, and any text taken from the file (the date text of an unsupported
+// date). The object must outlive the use of c_str(), as a temporary in the
+// print call does:
+//   std::printf("%s\n", Shown(path).c_str());
+class Shown {
+ public:
+  explicit Shown(const char* name);
+  Shown(const Shown&) = delete;
+  Shown& operator=(const Shown&) = delete;
+
+  const char* c_str() const { return shown_; }
+
+ private:
+  std::string quoted_;  // stays empty, and unallocated, for a name shown as it is
+  const char* shown_;
+};
+
+// Reads back a quoted name that begins at `at` in `text` (at its opening
+// quote): each escape is the one byte it stands for, every other byte is
+// itself, up to the first double quote that is not escaped. Returns true with
+// the name in `name` and `at` just past the closing quote; false when the
+// text there is not a quoted name, or one of a NUL, which no name holds.
+bool read_quoted(std::string_view text, std::size_t& at, std::string& name);
+
+#endif

@@ -1,0 +1,70 @@
+#include "steps/photonym.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "exif.h"
+#include "record/names.h"
+#include "steps/date_stamp.h"
+#include "steps/read_policy.h"
+
+char* buf = new char[kReadLimit];
+
+bool ends_in_jpg(const char* name) {
+  std::size_t length = std::strlen(name);
+  return length >= 4 && strcasecmp(name + length - 4, ".jpg") == 0;
+}
+
+std::vector<Argument> photo_arguments(std::span<char*> names) {
+  std::vector<Argument> arguments;
+  arguments.reserve(names.size());
+  for (char* name : names) arguments.push_back({name, ends_in_jpg(name)});
+  return arguments;
+}
+
+Ignored ignored_for_status(int status) {
+  switch (status) {
+    case EXIF_ERR_NOT_JPEG:
+      return Ignored::kNotJpeg;
+    case EXIF_ERR_NOT_FOUND:
+      return Ignored::kNoExif;
+    case EXIF_ERR_BYTE_ORDER:
+      return Ignored::kByteOrder;
+    case EXIF_ERR_CORRUPT:
+      return Ignored::kCorrupt;
+    default:
+      return Ignored::kParseError;
+  }
+}
+
+Ignored read_date_stamp(Photo& photo, std::string& stamp, int& status) {
+  if (!photo.is_open()) return Ignored::kCannotOpen;
+  EXIFInfo info;
+  status = EXIF_OK;
+  bool read = read_and_parse(photo, info, status);
+  photo.done_reading();
+  if (!read) return Ignored::kCannotRead;
+  if (status != EXIF_OK) return ignored_for_status(status);
+  return make_date_stamp(info, stamp);
+}
+
+int get_photonym(Photo& photo, std::string& stamp) {
+  int status = EXIF_OK;
+  Ignored why = read_date_stamp(photo, stamp, status);
+  switch (why) {
+    case Ignored::kNone:
+      return 1;
+    case Ignored::kParseError:
+      print_ignored(why, photo.name(), std::to_string(status));
+      return 0;
+    case Ignored::kUnsupportedDate:
+      // The date text is the file's bytes, up to its first NUL, and is shown as a name is.
+      print_ignored(why, photo.name(), Shown(stamp.c_str()).c_str());
+      return 0;
+    default:
+      print_ignored(why, photo.name());
+      return 0;
+  }
+}

@@ -1,0 +1,132 @@
+// The file-system layer: the mode reaches the very photo that was read, and
+// only where its name is not a link; a file that is not a regular file is
+// never waited for; the count of descriptors the process may still open.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/photo_file.h"
+#include "support/sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using photonymtest::Sandbox;
+
+void put(const Sandbox& box, const std::string& from, const std::string& to) {
+  fs::rename(box.dir() / from, box.dir() / to);
+}
+
+// The mode is set through the open photo: a file that has taken the photo's
+// old or new name meanwhile keeps its mode, and a symlink there is not
+// followed.
+TEST(SetMode, OnlyTheFileThatWasRead) {
+  Sandbox box;
+  box.write("IMG_0001.jpg", "photo", fs::perms(0600));
+  box.write("victim", "secret", fs::perms(0600));
+  PhotoFile photo(true);
+  ASSERT_TRUE(photo.open((box.dir() / "IMG_0001.jpg").c_str()));
+  photo.done_reading();
+  ASSERT_EQ(photo.rename((box.dir() / "IMG_0001.jpg").c_str(), (box.dir() / "new.jpg").c_str()), 0);
+  put(box, "new.jpg", "moved.jpg");
+  box.write("new.jpg", "impostor", fs::perms(0600));
+  fs::create_symlink(box.dir() / "victim", box.dir() / "IMG_0001.jpg");
+  photo.make_readable_by_all();
+  EXPECT_EQ(box.mode("moved.jpg"), 0644u);
+  EXPECT_EQ(box.mode("new.jpg"), 0600u);
+  EXPECT_EQ(box.mode("victim"), 0600u);
+}
+
+// A photo opened through a symbolic link is renamed as the link, and the
+// file behind it keeps its mode.
+TEST(SetMode, NotThroughASymbolicLink) {
+  Sandbox box;
+  box.write("real.jpg", "photo", fs::perms(0600));
+  fs::create_symlink("real.jpg", box.dir() / "link.jpg");
+  PhotoFile photo(true);
+  ASSERT_TRUE(photo.open((box.dir() / "link.jpg").c_str()));
+  ASSERT_EQ(photo.rename((box.dir() / "link.jpg").c_str(), (box.dir() / "new.jpg").c_str()), 0);
+  photo.make_readable_by_all();
+  EXPECT_EQ(box.mode("real.jpg"), 0600u);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(box.dir() / "new.jpg")));
+}
+
+TEST(FileIdentity, OneThatCouldNotBeToldMayBeAnyFile) {
+  FileIdentity a(1, 7), sameAsA(1, 7), otherFile(1, 8), otherVolume(2, 7), unknown;
+  EXPECT_TRUE(a.may_be(sameAsA));
+  EXPECT_FALSE(a.may_be(otherFile));
+  EXPECT_FALSE(a.may_be(otherVolume));
+  EXPECT_TRUE(a.may_be(unknown));
+  EXPECT_TRUE(unknown.may_be(a));
+}
+
+// What a FIFO gives is read as long as it comes; once nothing has come for
+// the idle limit, the read ends with what it has.
+TEST(ReadNotRegular, EndsWhenNothingComes) {
+  Sandbox box;
+  fs::path fifo = box.dir() / "x.jpg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  PhotoFile photo;
+  ASSERT_TRUE(photo.open(fifo.c_str()));
+  EXPECT_FALSE(photo.regular());
+  int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "0123456789", 10), 10);
+  char into[64];
+  EXPECT_EQ(photo.read(into, sizeof into), 10u) << "the ten bytes, then nothing for the idle limit";
+  close(writer);
+  EXPECT_EQ(photo.read(into, sizeof into), 0u) << "the writer has gone";
+}
+
+// The descriptors the process may still open, counted up to what is asked:
+// under a soft limit a few above the highest in use, exactly those free
+// below it.
+TEST(RoomForFiles, CountsTheFreeDescriptors) {
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  auto isOpen = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
+  int highest = 0;
+  for (int fd = 0; fd < 1024; ++fd)
+    if (isOpen(fd)) highest = fd;
+  int limit = highest + 11, free = 0;
+  for (int fd = 0; fd < limit; ++fd) free += !isOpen(fd);
+  struct rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(limit);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  int room = room_for_files(1000), few = room_for_files(4), none = room_for_files(0);
+  int stillFree = 0;
+  for (int fd = 0; fd < limit; ++fd) stillFree += !isOpen(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(room, free);
+  EXPECT_EQ(few, 4);
+  EXPECT_EQ(none, 0);
+  EXPECT_EQ(stillFree, free) << "every descriptor it took is given back";
+}
+
+// Under a limit too high to poll below, with every descriptor it would poll
+// taken, the free ones above are counted one by one.
+TEST(RoomForFiles, AboveTheDescriptorsItPolls) {
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max < 20000) GTEST_SKIP() << "the hard limit of open files is " << saved.rlim_max;
+  struct rlimit high = saved;
+  high.rlim_cur = 20000;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &high), 0);
+  std::vector<int> taken;
+  for (int fd = 0; fd < 16383;) {
+    if ((fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) break;
+    taken.push_back(fd);
+  }
+  int room = room_for_files(100);
+  for (int fd : taken) close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(room, 100);
+}
+
+}  // namespace

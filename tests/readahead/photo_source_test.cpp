@@ -1,0 +1,214 @@
+// The photo source hands the arguments over in their order, each photo open
+// with its first block as its head, whether it was read ahead or at its turn,
+// and every other argument unopened in its place; a photo that a rename of
+// the run may have changed since it was read ahead is opened again; the photo
+// at its turn gets the descriptors the read-ahead holds when it needs them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "readahead/photo_source.h"
+#include "support/sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using photonymtest::Sandbox;
+
+// The read buffer of a run.
+std::vector<char> buffer(300000);
+
+// Paths of files in the sandbox, kept alive for the source, and the
+// arguments that name them: photos, unless `is_photo` says otherwise.
+struct Names {
+  explicit Names(const Sandbox& box) : box_(box) {}
+  Names& add(const std::string& name, bool is_photo = true) {
+    paths_.push_back((box_.dir() / name).string());
+    photo_.push_back(is_photo);
+    return *this;
+  }
+  std::vector<Argument> arguments() {
+    std::vector<Argument> arguments;
+    for (std::size_t k = 0; k < paths_.size(); ++k) arguments.push_back({paths_[k].data(), photo_[k]});
+    return arguments;
+  }
+  std::string path(std::size_t k) const { return paths_[k]; }
+
+ private:
+  const Sandbox& box_;
+  std::deque<std::string> paths_;
+  std::vector<bool> photo_;
+};
+
+class Source : public ::testing::TestWithParam<int> {};  // the fixed window; 0 reads at each turn
+
+TEST_P(Source, HandsOverTheArgumentsInOrder) {
+  Sandbox box;
+  Names names(box);
+  for (int k = 0; k < 30; ++k) {
+    bool photo = k % 5 != 4;
+    std::string name = photo ? "p" + std::to_string(k) + ".jpg" : "notes" + std::to_string(k) + ".txt";
+    box.write(name, std::string(static_cast<std::size_t>(5000 + k), static_cast<char>('a' + k % 26)));
+    names.add(name, photo);
+  }
+  PhotoSource source(names.arguments(), false, buffer, GetParam());
+  ASSERT_EQ(source.size(), 30u);
+  std::size_t k = 0;
+  for (Photo photo : source) {
+    EXPECT_EQ(photo.index(), k);
+    EXPECT_EQ(photo.name(), names.path(k));
+    if (k % 5 == 4) {
+      EXPECT_FALSE(photo.is_photo()) << k;
+      EXPECT_FALSE(photo.is_open()) << "an argument that is no photo is never opened";
+      EXPECT_EQ(photo.head(), "");
+    } else {
+      ASSERT_TRUE(photo.is_open()) << k;
+      EXPECT_EQ(photo.head(), std::string(kFirstBlock, static_cast<char>('a' + k % 26))) << k;
+      ASSERT_TRUE(photo.read_to(5000));
+      EXPECT_EQ(photo.head(), std::string(5000, static_cast<char>('a' + k % 26))) << "read on where the block ends";
+    }
+    ++k;
+  }
+  EXPECT_EQ(k, 30u);
+}
+
+// A photo's head is the source's buffer: once the next argument is handed
+// over, it is that one's.
+TEST_P(Source, AHeadLastsUntilTheNextArgument) {
+  Sandbox box;
+  box.write("a.jpg", "the first photo");
+  box.write("b.jpg", "the second photo");
+  Names names(box);
+  names.add("a.jpg").add("b.jpg");
+  PhotoSource source(names.arguments(), false, buffer, GetParam());
+  Photo first = source.next();
+  EXPECT_EQ(first.head(), "the first photo");
+  Photo second = source.next();
+  EXPECT_EQ(second.head(), "the second photo");
+  EXPECT_EQ(first.head(), "");
+  EXPECT_FALSE(first.read_to(100));
+}
+
+// x/T.jpg is renamed away, and x/DSC.jpg takes its name: the third photo,
+// x/T.jpg again, is DSC's bytes by its turn, though it was read ahead before.
+TEST_P(Source, OpensAgainWhatARenameMayHaveChanged) {
+  Sandbox box;
+  box.write("x/T.jpg", "the first photo");
+  box.write("x/DSC.jpg", "the second photo");
+  Names names(box);
+  names.add("x/T.jpg").add("x/DSC.jpg").add("x/T.jpg");
+  std::string t = names.path(0), u = (box.dir() / "x/U.jpg").string();
+  PhotoSource source(names.arguments(), true, buffer, GetParam());
+  {
+    Photo first = source.next();
+    EXPECT_EQ(first.head(), "the first photo");
+    ASSERT_EQ(first.rename(u.c_str()), 0);
+  }
+  {
+    Photo second = source.next();
+    EXPECT_EQ(second.head(), "the second photo");
+    ASSERT_EQ(second.rename(t.c_str()), 0);
+  }
+  Photo third = source.next();
+  ASSERT_TRUE(third.is_open());
+  EXPECT_EQ(third.head(), "the second photo");
+}
+
+// With the other descriptors of the process all taken, the photo at its turn
+// still opens: the photos read ahead, and those handled and waiting to be
+// closed, give theirs back. (A FIFO is never opened ahead, always at its
+// turn.)
+TEST_P(Source, ThePhotoAtItsTurnGetsTheDescriptorsOfThoseReadAhead) {
+  if (GetParam() == 1) GTEST_SKIP() << "a window of one reads ahead no photo but the one at its turn";
+  Sandbox box;
+  Names names(box);
+  box.write("p0.jpg", "photo 0");
+  names.add("p0.jpg");
+  ASSERT_EQ(mkfifo((box.dir() / "fifo.jpg").c_str(), 0644), 0);
+  names.add("fifo.jpg");
+  for (int k = 1; k < 20; ++k) {
+    box.write("p" + std::to_string(k) + ".jpg", "photo " + std::to_string(k));
+    names.add("p" + std::to_string(k) + ".jpg");
+  }
+  PhotoSource source(names.arguments(), false, buffer, GetParam());
+  { Photo first = source.next(); }
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(1024, saved.rlim_max);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  bool opened = source.next().is_open();
+  for (int fd : taken) close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(opened, GetParam() > 0) << "without read-ahead there is nothing to give back";
+}
+
+// After a rename that reported a failure, the photo counts as renamed where
+// its old name is free and the photo is at the new one: the same file, or,
+// where a network mount shows it with another identity, a regular file of its
+// size and first bytes.
+TEST(TookEffect, WhereTheOldNameIsFreeAndThePhotoAtTheNew) {
+  struct Case {
+    const char* name;
+    void (*arrange)(const fs::path& dir);
+    bool tookEffect;
+  };
+  const Case cases[] = {
+      {"Renamed", [](const fs::path& d) { fs::rename(d / "a.jpg", d / "t.jpg"); }, true},
+      {"NotRenamed", [](const fs::path&) {}, false},
+      {"AnotherFileAtTheNewName",
+       [](const fs::path& d) {
+         fs::rename(d / "a.jpg", d / "moved.jpg");
+         std::ofstream(d / "t.jpg") << "other bytes, of another size";
+       },
+       false},
+      {"TheOldNameTakenAgain",
+       [](const fs::path& d) {
+         fs::rename(d / "a.jpg", d / "t.jpg");
+         std::ofstream(d / "a.jpg") << "a newcomer";
+       },
+       false},
+      {"ACopyUnderAnotherIdentity",
+       [](const fs::path& d) {
+         fs::copy_file(d / "a.jpg", d / "t.jpg");
+         fs::remove(d / "a.jpg");
+       },
+       true},
+      {"ASymlinkToThePhoto",
+       [](const fs::path& d) {
+         fs::rename(d / "a.jpg", d / "moved.jpg");
+         fs::create_symlink("moved.jpg", d / "t.jpg");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("a.jpg", std::string(6000, 'p'));
+    Names names(box);
+    names.add("a.jpg");
+    std::string t = (box.dir() / "t.jpg").string();
+    PhotoSource source(names.arguments(), true, buffer);
+    Photo photo = source.next();
+    ASSERT_TRUE(photo.is_open());
+    c.arrange(box.dir());
+    EXPECT_EQ(photo.took_effect(t.c_str()), c.tookEffect);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Source, ::testing::Values(0, 1, 8),
+                         [](const auto& p) { return "Window" + std::to_string(p.param); });
+
+}  // namespace

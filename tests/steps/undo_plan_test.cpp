@@ -1,0 +1,112 @@
+// What photonym-undo takes back from a record: every rename its refusal does
+// not follow, the last first, each with the date stamps of its line's date
+// names; and the lines it cannot take back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "steps/undo_plan.h"
+#include "support/test_names.h"
+
+namespace {
+
+// A step as the tests write it: why it cannot be taken back, if at all.
+struct Want {
+  Ignored why;
+  std::string from, to;
+  std::vector<std::string> stamps;
+  std::size_t line = 0;  // for a line that does not parse
+};
+
+struct PlanCase {
+  const char* name;
+  std::vector<std::string> records;
+  std::vector<Want> steps;
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
+
+class Plan : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(Plan, TakesBackWhatWasRenamedLastFirst) {
+  const PlanCase& c = GetParam();
+  std::vector<Record> records;
+  for (std::size_t k = 0; k < c.records.size(); ++k) records.push_back({"r" + std::to_string(k), c.records[k]});
+  std::vector<UndoStep> steps = plan_undo(records);
+  ASSERT_EQ(steps.size(), c.steps.size());
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    EXPECT_EQ(steps[k].why, c.steps[k].why);
+    if (c.steps[k].why == Ignored::kLineDoesNotParse) {
+      EXPECT_EQ(steps[k].line, c.steps[k].line);
+      continue;
+    }
+    EXPECT_EQ(steps[k].from, c.steps[k].from);
+    EXPECT_EQ(steps[k].to, c.steps[k].to);
+    EXPECT_EQ(steps[k].stamps, c.steps[k].stamps);
+  }
+}
+
+const std::string kA = "2013-05-12_1422-042.jpg", kB = "2014-07-19_1803-001.jpg";
+const std::string kStampA = "2013-05-12_1422", kStampB = "2014-07-19_1803";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Plan,
+    ::testing::Values(
+        PlanCase{"LastFirst",
+                 {"IMG_0042.JPG-> " + kA + "\nholiday.jpg-> " + kB + "\n"},
+                 {{Ignored::kNone, kB, "holiday.jpg", {kStampB}}, {Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+        PlanCase{"SeveralRecordsAsOne",
+                 {"IMG_0042.JPG-> " + kA + "\n", "holiday.jpg-> " + kB + "\n"},
+                 {{Ignored::kNone, kB, "holiday.jpg", {kStampB}}, {Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+        PlanCase{"TakenIsPassedOver",
+                 {"IMG_0042.JPG-> " + kA + "\nERROR: file " + kA + " already exists\nholiday.jpg-> " + kB + "\n"},
+                 {{Ignored::kNone, kB, "holiday.jpg", {kStampB}}}},
+        PlanCase{
+            "ARenameErrorInALogOfBothStreams", {"IMG_0042.JPG-> " + kA + "\nrename error: Permission denied\n"}, {}},
+        PlanCase{
+            "ARefusalInTheNextRecord", {"IMG_0042.JPG-> " + kA + "\n", "ERROR: file " + kA + " already exists\n"}, {}},
+        // The refusal of another name is not this line's.
+        PlanCase{"TakenNamesAnotherFile",
+                 {"IMG_0042.JPG-> " + kA + "\nERROR: file " + kB + " already exists\n"},
+                 {{Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+        PlanCase{"AWarningIsNoRefusal",
+                 {"IMG_0042.JPG-> " + kA +
+                  "\nWARNING: the rename took effect, though the file system answered: Input/output error\n"},
+                 {{Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+        PlanCase{"OtherLinesPassedOver",
+                 {"IGNORE: not .jpg, notes.txt\nIMG_0042.JPG : " + kA +
+                  "\nERROR: path too long, x.jpg\nIGNORE: no longer there, " + kB + "\n"},
+                 {}},
+        PlanCase{"AnUndosOwnRecord", {kA + "-> IMG_0042.JPG\n"}, {{Ignored::kNone, "IMG_0042.JPG", kA, {kStampA}}}},
+        PlanCase{"BothNamesDateNames", {kA + "-> " + kB + "\n"}, {{Ignored::kNone, kB, kA, {kStampB, kStampA}}}},
+        PlanCase{"Unreadable",
+                 {"IMG_0042.JPG-> " + kA + "\nsomething else\nholiday.jpg-> " + kB + "\n"},
+                 {{Ignored::kNone, kB, "holiday.jpg", {kStampB}},
+                  {Ignored::kLineDoesNotParse, "", "", {}, 2},
+                  {Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+        PlanCase{"ALastLineCutShort",
+                 {"IMG_0042.JPG-> " + kA + "\nholiday.jpg-> 2014-07-"},
+                 {{Ignored::kLineDoesNotParse, "", "", {}, 2}, {Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+        PlanCase{"NotOneDirectory",
+                 {"a/IMG_0042.JPG-> b/" + kA + "\n../IMG_0042.JPG-> " + kA + "\n"},
+                 {{Ignored::kNotOneDirectory, kA, "../IMG_0042.JPG", {}},
+                  {Ignored::kNotOneDirectory, "b/" + kA, "a/IMG_0042.JPG", {}}}},
+        PlanCase{"NoDateName", {"a.jpg-> b.jpg\n"}, {{Ignored::kNoDateName, "b.jpg", "a.jpg", {}}}}),
+    exiftest::CaseName());
+
+TEST(InOneDirectory, TheSameDirectoryAndAFileThere) {
+  EXPECT_TRUE(in_one_directory("x.jpg", "y.jpg"));
+  EXPECT_TRUE(in_one_directory("d/e/x.jpg", "d/e/y.jpg"));
+  EXPECT_TRUE(in_one_directory("/x.jpg", "/y.jpg"));
+  EXPECT_FALSE(in_one_directory("d/x.jpg", "e/y.jpg"));
+  EXPECT_FALSE(in_one_directory("d/x.jpg", "d/e/y.jpg"));
+  EXPECT_FALSE(in_one_directory("d/x.jpg", "y.jpg"));
+  EXPECT_FALSE(in_one_directory("d/x.jpg", "d/"));
+  EXPECT_FALSE(in_one_directory("d/x.jpg", "d/.."));
+  EXPECT_FALSE(in_one_directory("d/x.jpg", "d/."));
+  EXPECT_FALSE(in_one_directory("x.jpg", ".."));
+}
+
+}  // namespace
