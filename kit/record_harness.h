@@ -62,9 +62,10 @@ inline void fuzzName(const std::uint8_t* data, std::size_t size) {
   checkWritten(name, written);
   if (name.empty()) return;
   // As the old name of a line and as the new one.
-  RecordLine old_name = read_record_line(written + "-> 2013-05-12_1422-001.jpg");
+  std::string as_old = written + "-> 2013-05-12_1422-001.jpg", as_new = "IMG_0001.jpg : " + written;
+  RecordLine old_name = read_record_line(as_old);
   require(old_name.kind == RecordLine::Kind::kRenamed && old_name.old_name == name, "read back as the old name");
-  RecordLine new_name = read_record_line("IMG_0001.jpg : " + written);
+  RecordLine new_name = read_record_line(as_new);
   require(new_name.kind == RecordLine::Kind::kPrintOnly && new_name.new_name == name, "read back as the new name");
 }
 
@@ -89,14 +90,15 @@ inline void fuzzLine(const std::uint8_t* data, std::size_t size) {
   std::string last = made.substr(directory_part_length(made));
   require(!needs_quotes(last), "the new name adds nothing that needs quoting");
   std::string line = std::string(Shown(name.c_str()).c_str()) + "-> " + Shown(target).c_str();
-  RecordLine read = read_record_line(line);
+  std::string read_back = line;
+  RecordLine read = read_record_line(read_back);
   require(read.kind == RecordLine::Kind::kRenamed, "photonym's line reads as a rename");
   require(read.old_name == name && read.new_name == made, "the line reads back to its two names");
-  std::vector<UndoStep> steps = plan_undo({{"record", line + "\n"}});
+  std::vector<Record> records = {{"record", line + "\n"}};
+  std::vector<UndoStep> steps = plan_undo(records).steps;
   require(steps.size() == 1 && steps[0].why == Ignored::kNone, "photonym-undo takes the line back");
   require(steps[0].from == made && steps[0].to == name, "from the new name to the old");
-  require(std::find(steps[0].stamps.begin(), steps[0].stamps.end(), stamp) != steps[0].stamps.end(),
-          "the line's date name gives the photo's stamp");
+  require(date_name_stamp(steps[0].from) == stamp, "the line's date name gives the photo's stamp");
 }
 
 }  // namespace recordfuzz

@@ -52,22 +52,29 @@ PhotoFile::~PhotoFile() { close(); }
 void PhotoFile::close() {
   if (native_ >= 0) ::close(static_cast<int>(native_));
   native_ = -1;
+  folder_.reset();
 }
 
 bool PhotoFile::open(const char* path) {
   close();
+  Place place = where_it_lies(path);
+  std::shared_ptr<Folder> folder = folder_for(place.directory);
+  if (!folder) return false;
   // O_NONBLOCK: neither a FIFO without a writer nor a device makes the open
   // wait, and no read of a file that is not a regular file waits longer than
   // the idle limit. Regular files take no notice of the flag.
   constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // The name in the folder is the end of `path`, and ends where it does.
+  const char* name = place.name.data();
   through_link_ = false;
-  int fd = ::open(path, kFlags | O_NOFOLLOW);
+  int fd = ::openat(folder->fd(), name, kFlags | O_NOFOLLOW);
   if (fd < 0 && names_a_link(errno)) {
-    fd = ::open(path, kFlags);
+    fd = ::openat(folder->fd(), name, kFlags);
     through_link_ = true;
   }
   if (fd < 0) return false;
   native_ = fd;
+  folder_ = std::move(folder);
   struct stat st {};
   if (::fstat(fd, &st) == 0) {
     identity_ = FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
@@ -83,6 +90,20 @@ bool PhotoFile::open(const char* path) {
     readable_by_all_ = false;
   }
   return true;
+}
+
+bool PhotoFile::open_regular(const char* path) {
+  close();
+  Place place = where_it_lies(path);
+  std::shared_ptr<Folder> folder = folder_for(place.directory);
+  struct stat st {};
+  if (!folder || ::fstatat(folder->fd(), place.name.data(), &st, 0) != 0) return false;
+  if (!S_ISREG(st.st_mode) || !open(path)) return false;
+  // A file put in its place between the test and the open is closed unread.
+  if (regular_) return true;
+  close();
+  errno = 0;
+  return false;
 }
 
 long long PhotoFile::size() {
@@ -116,9 +137,14 @@ void PhotoFile::done_reading() {
 }
 
 int PhotoFile::rename(const char* from, const char* to) {
+  Place source = where_it_lies(from), target = where_it_lies(to);
+  if (!folder_ || source.directory != target.directory) {
+    errno = folder_ ? EXDEV : EBADF;
+    return -1;
+  }
   DeviceNotes none;  // a volume that could not be told is asked every time
   DeviceNotes& notes = volume_known_ ? run_device_notes() : none;
-  return rename_no_replace(from, to, volume_, system_rename_calls(), notes);
+  return rename_no_replace(*folder_, source.name.data(), target.name.data(), volume_, system_rename_calls(), notes);
 }
 
 void PhotoFile::make_readable_by_all() {
@@ -127,64 +153,84 @@ void PhotoFile::make_readable_by_all() {
   give_mode_0644(static_cast<int>(native_), volume_, system_mode_calls(), run_device_notes());
 }
 
-bool read_whole_file(const char* path, std::string& text) {
-  int fd = path ? ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC) : 0;
-  if (fd < 0) return false;
-  char chunk[64 * 1024];
-  ssize_t r;
-  while ((r = ::read(fd, chunk, sizeof chunk)) != 0) {
-    if (r > 0) {
-      text.append(chunk, static_cast<std::size_t>(r));
-    } else if (errno != EINTR) {
-      break;
-    }
+namespace {
+
+// The errors after which a file system cannot tell what became of a rename:
+// the connection to its daemon or server is gone.
+bool file_system_gone(int error) { return error == ENOTCONN || error == ECONNABORTED; }
+
+// Whether the directory `dir` lists `name`. A listing is read from the file
+// system itself, not from the names the kernel keeps: 1 yes, 0 no, -1 when
+// it cannot be read.
+int listed(Folder& folder, std::string_view name) {
+  int fd = folder.readable() < 0 ? -1 : ::openat(folder.readable(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!listing) {
+    if (fd >= 0) ::close(fd);
+    return -1;
   }
-  int error = errno;
-  if (path) ::close(fd);
-  errno = error;
-  return r == 0;
-}
-
-bool nothing_at(const char* name) {
-  struct stat st {};
-  if (::lstat(name, &st) != 0) return errno == ENOENT;
-  // A listing is read from the file system itself, not from the names the
-  // kernel keeps.
-  Place place = where_it_lies(name);
-  std::string directory = place.directory.empty() ? "." : std::string(place.directory);
-  DIR* listing = ::opendir(directory.c_str());
-  if (!listing) return false;
-  bool listed = false;
+  int found = 0;
   while (dirent* entry = ::readdir(listing))
-    if (place.name == entry->d_name) listed = true;
+    if (name == entry->d_name) found = 1;
   ::closedir(listing);
-  return !listed;
+  return found;
 }
 
-bool PhotoFile::is_at(const char* name, const char* head, std::size_t head_size) const {
-  int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
+}  // namespace
+
+int PhotoFile::anything_at(const char* name) const {
   struct stat st {};
-  bool same = false;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    same =
-        FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)).may_be(identity_) &&
-        volume_known_;
-    if (!same && regular_ && st.st_size == size_) {
-      std::vector<char> there(head_size);
+  const char* in_folder = where_it_lies(name).name.data();
+  if (::fstatat(folder_->fd(), in_folder, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : -1;
+  // After a failed rename the kernel of a FUSE mount keeps the name as it
+  // was; the file system itself may know better.
+  return listed(*folder_, in_folder) == 0 ? 0 : 1;
+}
+
+int PhotoFile::photo_at(const char* name, std::string_view head) const {
+  int fd = ::openat(folder_->fd(), where_it_lies(name).name.data(),
+                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT || names_a_link(errno) ? 0 : -1;
+  struct stat st {};
+  int same = 0;
+  if (::fstat(fd, &st) != 0) {
+    same = -1;
+  } else if (S_ISREG(st.st_mode)) {
+    same = volume_known_ &&
+           FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)).may_be(identity_);
+    if (!same && regular_ && !head.empty() && st.st_size == size_) {
+      std::vector<char> there(head.size());
       std::size_t got = 0;
-      for (ssize_t r; got < head_size && (r = ::read(fd, there.data() + got, head_size - got)) > 0;)
+      for (ssize_t r; got < head.size() && (r = ::read(fd, there.data() + got, head.size() - got)) > 0;)
         got += static_cast<std::size_t>(r);
-      same = got == head_size && std::equal(there.begin(), there.end(), head);
+      same = got == head.size() && std::string_view(there.data(), got) == head;
     }
   }
   ::close(fd);
   return same;
 }
 
-bool is_regular_file(const char* path) {
+PhotoFile::Outcome PhotoFile::outcome_of_failed_rename(const char* from, const char* to, int error,
+                                                       std::string_view head) const {
+  if (!folder_) return Outcome::kRefused;
+  int old_name = anything_at(from);
+  if (old_name == 1) return Outcome::kRefused;
+  int new_name = photo_at(to, head);
+  if (new_name == 1) return old_name == 0 ? Outcome::kTookEffect : Outcome::kUnknown;
+  if (new_name == -1) return Outcome::kUnknown;
+  // Not at the new name: refused, unless the file system is gone and the old
+  // name cannot be looked at either.
+  return old_name == -1 && file_system_gone(error) ? Outcome::kUnknown : Outcome::kRefused;
+}
+
+FileKind kind_of(const char* name) {
   struct stat st {};
-  return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+  if (::lstat(name, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? FileKind::kNothing : FileKind::kUnknown;
+  if (S_ISLNK(st.st_mode) && ::stat(name, &st) != 0) {
+    return errno == ENOENT || names_a_link(errno) ? FileKind::kDanglingLink : FileKind::kUnknown;
+  }
+  if (S_ISDIR(st.st_mode)) return FileKind::kDirectory;
+  return S_ISREG(st.st_mode) ? FileKind::kRegular : FileKind::kOther;
 }
 
 bool out_of_files(int error) { return error == EMFILE || error == ENFILE; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/names.h"
 #include "platform/photo_file.h"
 #include "windows_text.h"
 
@@ -32,6 +33,13 @@ int errno_for(DWORD error) {
       return EACCES;
     case ERROR_NOT_SAME_DEVICE:
       return EXDEV;
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETWORK_UNREACHABLE:
+      return ENOTCONN;
+    case ERROR_CONNECTION_ABORTED:
+      return ECONNABORTED;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
@@ -162,12 +170,38 @@ void PhotoFile::done_reading() {
   if (!for_rename_) close();
 }
 
-int PhotoFile::rename(const char*, const char* to) {
+namespace {
+
+// The full path of the file `name` names in the directory where the photo,
+// open as `handle`, lies: the photo's own path as the system tells it, with
+// its last component replaced. So the rename, and the looks after it, stay
+// in the photo's directory, whatever its name's directories name meanwhile.
+std::wstring in_the_photos_directory(HANDLE handle, const char* name) {
+  std::wstring last = wide(where_it_lies(name).name);
+  DWORD n = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+  std::wstring path(n, L'\0');
+  if (n == 0 || (n = GetFinalPathNameByHandleW(handle, path.data(), n, FILE_NAME_NORMALIZED)) == 0 ||
+      n >= path.size()) {
+    return full_path(wide(name));
+  }
+  path.resize(n);
+  std::size_t separator = path.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return full_path(wide(name));
+  return path.substr(0, separator + 1) + last;
+}
+
+}  // namespace
+
+int PhotoFile::rename(const char* from, const char* to) {
   if (native_ == -1) {
     errno = EBADF;
     return -1;
   }
-  std::wstring target = full_path(wide(to));
+  if (where_it_lies(from).directory != where_it_lies(to).directory) {
+    errno = EXDEV;
+    return -1;
+  }
+  std::wstring target = in_the_photos_directory(as_handle(native_), to);
   if (volume_known_ && names_the_photo(target, identity_)) {
     errno = EEXIST;
     return -1;
@@ -183,62 +217,74 @@ int PhotoFile::rename(const char*, const char* to) {
   return -1;
 }
 
-bool read_whole_file(const char* path, std::string& text) {
-  HANDLE h = path
-                 ? CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
-                 : GetStdHandle(STD_INPUT_HANDLE);
-  if (h == INVALID_HANDLE_VALUE || h == nullptr) {
-    errno = errno_for(GetLastError());
-    return false;
-  }
-  char chunk[64 * 1024];
-  DWORD got = 0;
-  bool read = true;
-  for (;;) {
-    if (!ReadFile(h, chunk, sizeof chunk, &got, nullptr)) {
-      // A pipe whose writer has gone is at its end.
-      read = GetLastError() == ERROR_BROKEN_PIPE;
-      if (!read) errno = errno_for(GetLastError());
-      break;
-    }
-    if (got == 0) break;
-    text.append(chunk, got);
-  }
-  if (path) CloseHandle(h);
-  return read;
+namespace {
+
+bool names_nothing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// The errors after which a file system cannot tell what became of a rename:
+// the network share is gone.
+bool file_system_gone(int error) { return error == ENOTCONN || error == ECONNABORTED; }
+
+}  // namespace
+
+int PhotoFile::anything_at(const char* name) const {
+  if (GetFileAttributesW(in_the_photos_directory(as_handle(native_), name).c_str()) != INVALID_FILE_ATTRIBUTES)
+    return 1;
+  return names_nothing(GetLastError()) ? 0 : -1;
 }
 
-bool nothing_at(const char* name) {
-  if (GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
-  DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-bool PhotoFile::is_at(const char* name, const char* head, std::size_t head_size) const {
-  HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+int PhotoFile::photo_at(const char* name, std::string_view head) const {
+  HANDLE h = CreateFileW(in_the_photos_directory(as_handle(native_), name).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return names_nothing(GetLastError()) ? 0 : -1;
   BY_HANDLE_FILE_INFORMATION info{};
-  bool same = false;
-  if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  int same = 0;
+  if (!GetFileInformationByHandle(h, &info)) {
+    same = -1;
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     same = volume_known_ && identity_of(info).may_be(identity_);
     long long size = static_cast<long long>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
-    if (!same && regular_ && size == size_) {
-      std::vector<char> there(head_size);
+    if (!same && regular_ && !head.empty() && size == size_) {
+      std::vector<char> there(head.size());
       DWORD got = 0;
-      same = ReadFile(h, there.data(), static_cast<DWORD>(head_size), &got, nullptr) && got == head_size &&
-             std::equal(there.begin(), there.end(), head);
+      same = ReadFile(h, there.data(), static_cast<DWORD>(head.size()), &got, nullptr) && got == head.size() &&
+             std::string_view(there.data(), got) == head;
     }
   }
   CloseHandle(h);
   return same;
 }
 
-bool is_regular_file(const char* path) {
+PhotoFile::Outcome PhotoFile::outcome_of_failed_rename(const char* from, const char* to, int error,
+                                                       std::string_view head) const {
+  if (native_ == -1) return Outcome::kRefused;
+  int old_name = anything_at(from);
+  if (old_name == 1) return Outcome::kRefused;
+  int new_name = photo_at(to, head);
+  if (new_name == 1) return old_name == 0 ? Outcome::kTookEffect : Outcome::kUnknown;
+  if (new_name == -1) return Outcome::kUnknown;
+  return old_name == -1 && file_system_gone(error) ? Outcome::kUnknown : Outcome::kRefused;
+}
+
+bool PhotoFile::open_regular(const char* path) {
+  close();
   DWORD attributes = GetFileAttributesW(wide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  bool regular =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  if (!regular || !open(path)) return false;
+  if (regular_) return true;
+  close();
+  errno = 0;
+  return false;
+}
+
+FileKind kind_of(const char* name) {
+  DWORD attributes = GetFileAttributesW(wide(name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return names_nothing(GetLastError()) ? FileKind::kNothing : FileKind::kUnknown;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::kDirectory;
+  return attributes & FILE_ATTRIBUTE_DEVICE ? FileKind::kOther : FileKind::kRegular;
 }
 
 bool out_of_files(int error) { return error == EMFILE || error == ENFILE; }

@@ -1,6 +1,7 @@
-// The POSIX rename and mode steps: a no-replace rename where the file system
-// has one, else a test of the new name and rename() under the directory's
-// lock; and mode 0644 through the descriptor the photo was read from.
+// The POSIX folder of a photo, and the rename and mode steps: a no-replace
+// rename where the file system has one, else a test of the new name and a
+// rename under the folder's lock; and mode 0644 through the descriptor the
+// photo was read from.
 #include "posix_rename.h"
 
 #include <fcntl.h>
@@ -10,18 +11,28 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
-
-#include "platform/names.h"
+#include <utility>
 
 namespace {
 
-int rename_exclusive(const char* from, const char* to) {
-#if PHOTONYM_HAVE_RENAMEAT2
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+// A directory opened for search alone: O_PATH on Linux, O_SEARCH where the
+// system has it, else for reading.
+#if defined(O_PATH)
+constexpr int kSearchOnly = O_PATH;
+#elif defined(O_SEARCH)
+constexpr int kSearchOnly = O_SEARCH;
 #else
+constexpr int kSearchOnly = O_RDONLY;
+#endif
+
+int rename_exclusive(int dir, const char* from, const char* to) {
+#if PHOTONYM_HAVE_RENAMEAT2
+  return ::renameat2(dir, from, dir, to, RENAME_NOREPLACE);
+#else
+  (void)dir;
   (void)from;
   (void)to;
   errno = ENOSYS;
@@ -35,63 +46,39 @@ bool lacks_the_call(int error) { return error == ENOSYS || error == EOPNOTSUPP |
 // FUSE file systems and network shares answer a no-replace rename with EINVAL.
 bool lacks_no_replace_rename(int error) { return error == EINVAL || lacks_the_call(error); }
 
-// The directory that holds `path`, "." for the current one.
-std::string directory_of(const char* path) {
-  std::string_view directory = where_it_lies(path).directory;
-  return directory.empty() ? "." : std::string(directory);
-}
-
-// The lock that photonym runs take on a directory around the test of a name
-// and the rename to it. flock() on a descriptor of the directory: the kernel
+// The lock that photonym runs take on a folder around the test of a name and
+// the rename to it: flock() on a descriptor of the directory. The kernel
 // keeps such locks itself for a FUSE file system that has none of its own,
-// and no file is made for them. The descriptor is kept for the next photo of
-// the same directory, so that a run over one folder opens it once. Only one
-// lock is ever held, and only for those two calls.
-class DirectoryLock {
- public:
-  ~DirectoryLock() { forget(); }
-
-  bool lock(const std::string& directory) {
-    if (directory != path_) {
-      forget();
-      path_ = directory;
-      fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
-    if (fd_ < 0) return false;
-    int locked;
-    while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    return locked == 0;
+// and no file is made for them. Only one lock is ever held, and only for
+// those two calls.
+bool lock(Folder& folder) {
+  int fd = folder.readable();
+  if (fd < 0) return false;
+  int locked;
+  while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
   }
-
-  void unlock() {
-    if (fd_ >= 0) (void)::flock(fd_, LOCK_UN);
-  }
-
- private:
-  void forget() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    path_.clear();
-  }
-
-  std::string path_;
-  int fd_ = -1;
-};
-
-int look_up(const char* name) {
-  struct stat st {};
-  return ::lstat(name, &st);
+  return locked == 0;
 }
 
-// The test and the rename, while the caller holds the directory's lock.
-int rename_if_free(const char* from, const char* to, const RenameCalls& calls) {
-  if (calls.look_up(to) == 0) {
+void unlock(Folder& folder) {
+  if (folder.readable() >= 0) (void)::flock(folder.readable(), LOCK_UN);
+}
+
+int look_up(int dir, const char* name) {
+  struct stat st {};
+  return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW);
+}
+
+int rename_at(int dir, const char* from, const char* to) { return ::renameat(dir, from, dir, to); }
+
+// The test and the rename, while the caller holds the folder's lock.
+int rename_if_free(int dir, const char* from, const char* to, const RenameCalls& calls) {
+  if (calls.look_up(dir, to) == 0) {
     errno = EEXIST;
     return -1;
   }
   if (errno != ENOENT) return -1;
-  return calls.rename(from, to);
+  return calls.rename(dir, from, to);
 }
 
 int change_mode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)); }
@@ -102,6 +89,42 @@ unsigned mode_of(int fd) {
 }
 
 }  // namespace
+
+std::shared_ptr<Folder> Folder::open(std::string_view name) {
+  std::string path(name);
+  int fd = ::open(path.empty() ? "." : path.c_str(), kSearchOnly | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::shared_ptr<Folder>(new Folder(std::move(path), fd));
+}
+
+Folder::~Folder() {
+  if (readable_ >= 0 && readable_ != fd_) ::close(readable_);
+  ::close(fd_);
+}
+
+int Folder::readable() {
+  std::call_once(readable_opened_, [this] {
+    readable_ = kSearchOnly == O_RDONLY ? fd_ : ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  });
+  return readable_;
+}
+
+std::shared_ptr<Folder> folder_for(std::string_view directory) {
+  // The helpers that read ahead open photos of the same folders as the
+  // thread that renames them: all share the folder last opened.
+  static std::mutex mutex;
+  static std::shared_ptr<Folder> last;
+  {
+    std::lock_guard<std::mutex> held(mutex);
+    if (last && last->name() == directory) return last;
+  }
+  std::shared_ptr<Folder> folder = Folder::open(directory);
+  if (folder) {
+    std::lock_guard<std::mutex> held(mutex);
+    last = folder;
+  }
+  return folder;
+}
 
 DeviceNotes::Entry DeviceNotes::find(std::uint64_t device) const {
   for (const Entry& e : entries_)
@@ -121,25 +144,23 @@ DeviceNotes& run_device_notes() {
 }
 
 const RenameCalls& system_rename_calls() {
-  static DirectoryLock directory;
-  static const RenameCalls calls{rename_exclusive, [](const std::string& d) { return directory.lock(d); },
-                                 [] { directory.unlock(); }, look_up, ::rename};
+  static const RenameCalls calls{rename_exclusive, lock, unlock, look_up, rename_at};
   return calls;
 }
 
-int rename_no_replace(const char* from, const char* to, std::uint64_t device, const RenameCalls& calls,
+int rename_no_replace(Folder& folder, const char* from, const char* to, std::uint64_t device, const RenameCalls& calls,
                       DeviceNotes& notes) {
   if (!notes.lacks_no_replace_rename(device)) {
-    if (calls.rename_exclusive(from, to) == 0) return 0;
+    if (calls.rename_exclusive(folder.fd(), from, to) == 0) return 0;
     if (!lacks_no_replace_rename(errno)) return -1;
     notes.note_no_replace_rename_missing(device);
   }
   // Without the lock (a file system that refuses it) the rename still
   // happens: a run then excludes other runs no better than any other tool.
-  bool locked = calls.lock(directory_of(from));
-  int result = rename_if_free(from, to, calls);
+  bool locked = calls.lock(folder);
+  int result = rename_if_free(folder.fd(), from, to, calls);
   int error = errno;
-  if (locked) calls.unlock();
+  if (locked) calls.unlock(folder);
   errno = error;
   return result;
 }

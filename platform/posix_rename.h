@@ -1,14 +1,52 @@
-// The POSIX rename and mode steps behind PhotoFile (posix_rename.cpp), with
-// their system calls gathered in tables, so that tests can force each branch
-// and change the file system at the exact instant between two calls. Private
-// to the platform and its tests.
+// The POSIX folder of a photo, and the rename and mode steps behind PhotoFile
+// (posix_rename.cpp), with their system calls gathered in tables, so that
+// tests can force each branch and change the file system at the exact
+// instant between two calls. Private to the platform and its tests.
 #ifndef PHOTONYM_PLATFORM_POSIX_RENAME_H
 #define PHOTONYM_PLATFORM_POSIX_RENAME_H
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// A directory, opened once by its name and kept while the photos in it are
+// handled: each is opened, tested and renamed relative to it, so that a
+// symbolic link or a folder that is swapped meanwhile cannot send a call
+// into another directory.
+class Folder {
+ public:
+  // The directory `name` ("" for the current one); null, with errno set,
+  // when it cannot be opened.
+  static std::shared_ptr<Folder> open(std::string_view name);
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  const std::string& name() const { return name_; }
+  // Its descriptor: opened for search alone where the system can (O_PATH),
+  // so that a directory that may be searched but not listed serves as it
+  // does by name.
+  int fd() const { return fd_; }
+  // A descriptor of it open for reading, which locks and listings need;
+  // opened at the first need. -1 where it cannot be.
+  int readable();
+
+ private:
+  Folder(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
+  std::string name_;
+  int fd_;
+  int readable_ = -1;
+  std::once_flag readable_opened_;
+};
+
+// The folder of `directory` ("" for the current one): the last one opened
+// when that was the same directory, so that the photos of one folder cost
+// one open of it. Null, with errno set, when it cannot be opened.
+std::shared_ptr<Folder> folder_for(std::string_view directory);
 
 // What a file system refused, remembered per device for the rest of the run,
 // so that it is not asked again for every photo.
@@ -33,29 +71,32 @@ class DeviceNotes {
   std::vector<Entry> entries_;  // a run meets a handful of devices at most
 };
 
+// The calls of the rename step, each on names in the folder `dir` (a
+// descriptor).
 struct RenameCalls {
   // renameat2(RENAME_NOREPLACE); ENOSYS where the system has none.
-  std::function<int(const char* from, const char* to)> rename_exclusive;
-  // Takes the advisory lock on `directory` by which photonym runs exclude
+  std::function<int(int dir, const char* from, const char* to)> rename_exclusive;
+  // Takes the advisory lock on the folder by which photonym runs exclude
   // each other; false when it cannot be had.
-  std::function<bool(const std::string& directory)> lock;
-  std::function<void()> unlock;
-  // lstat(): 0 when anything is at `name`, a dangling symlink included;
-  // -1 with errno otherwise (ENOENT: the name is free).
-  std::function<int(const char* name)> look_up;
-  // rename(), which replaces what is at `to` on most file systems.
-  std::function<int(const char* from, const char* to)> rename;
+  std::function<bool(Folder& folder)> lock;
+  std::function<void(Folder& folder)> unlock;
+  // fstatat() without following a link: 0 when anything is at `name`, a
+  // dangling symlink included; -1 with errno otherwise (ENOENT: the name is
+  // free).
+  std::function<int(int dir, const char* name)> look_up;
+  // renameat(), which replaces what is at `to` on most file systems.
+  std::function<int(int dir, const char* from, const char* to)> rename;
 };
 
 // The table of the real system calls.
 const RenameCalls& system_rename_calls();
 
-// Renames `from` to `to`, a name in the same directory, never replacing a
-// file: the file system's own no-replace rename where it has one; else, under
-// the directory's lock, rename() once lstat() has found the name free.
-// `device` is the photo's device, by which a missing no-replace rename is
-// remembered. Returns 0, or -1 with errno set (EEXIST when `to` is taken).
-int rename_no_replace(const char* from, const char* to, std::uint64_t device, const RenameCalls& calls,
+// Renames `from` to `to`, names in `folder`, never replacing a file: the
+// file system's own no-replace rename where it has one; else, under the
+// folder's lock, renameat() once the name was found free. `device` is the
+// photo's device, by which a missing no-replace rename is remembered.
+// Returns 0, or -1 with errno set (EEXIST when `to` is taken).
+int rename_no_replace(Folder& folder, const char* from, const char* to, std::uint64_t device, const RenameCalls& calls,
                       DeviceNotes& notes);
 
 struct ModeCalls {

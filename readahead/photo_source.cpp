@@ -15,8 +15,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Descriptors that reading ahead leaves to the run itself: the photos that
-// wait to be closed, the photo at its turn, the directory of a rename, and a
-// few to spare.
+// wait to be closed, the photo at its turn, the folder it lies in (two
+// descriptors), and a few to spare.
 constexpr int kReserved = static_cast<int>(Closer::kMostPending) + 8;
 
 }  // namespace
@@ -68,11 +68,12 @@ int Photo::rename(const char* to) {
   return result;
 }
 
-bool Photo::took_effect(const char* to) {
-  std::string_view first = head();
-  if (!nothing_at(name_) || !file_.is_at(to, first.data(), first.size())) return false;
-  source_->renamed(*this, to);
-  return true;
+PhotoFile::Outcome Photo::outcome_of_failed_rename(const char* to, int error) {
+  PhotoFile::Outcome outcome = file_.outcome_of_failed_rename(name_, to, error, head());
+  // Photos read ahead that a rename which may have been made spoiled are
+  // opened again.
+  if (outcome != PhotoFile::Outcome::kRefused) source_->renamed(*this, to);
+  return outcome;
 }
 
 PhotoSource::PhotoSource(std::vector<Argument> arguments, bool for_rename, std::span<char> buffer, int fixed_window)

@@ -14,18 +14,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Only a regular file is opened ahead: a FIFO or a device is opened by the
-// handling, at its turn. A file put in its place between the test and the
-// open is closed unread. `out_of_descriptors` tells an open that failed for
+// handling, at its turn. `out_of_descriptors` tells an open that failed for
 // want of descriptors.
 PhotoFile open_regular_file(const char* path, bool& out_of_descriptors) {
   PhotoFile file(true);
-  out_of_descriptors = false;
-  if (!is_regular_file(path)) return file;
-  if (!file.open(path)) {
-    out_of_descriptors = out_of_files(errno);
-    return file;
-  }
-  if (!file.regular()) return PhotoFile(true);
+  out_of_descriptors = !file.open_regular(path) && out_of_files(errno);
   return file;
 }
 

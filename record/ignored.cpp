@@ -27,11 +27,17 @@ constexpr Reason kReasons[] = {
     {Ignored::kUnsupportedDate, "unsupported exif date format ", ", "},
     {Ignored::kCannotOpenRecord, "can not open record ", nullptr},
     {Ignored::kCannotReadRecord, "can't read record ", nullptr},
+    {Ignored::kNotARecord, "not a record, ", nullptr},
+    {Ignored::kNoRename, "no rename in record ", nullptr},
+    {Ignored::kNamesElsewhere, "none of its names is here; they are relative to the folder photonym ran in, ", nullptr},
     {Ignored::kLineDoesNotParse, "line ", " does not parse, "},
     {Ignored::kNotOneDirectory, "names in different directories, ", nullptr},
     {Ignored::kNoDateName, "neither name is a date name, ", nullptr},
     {Ignored::kNoLongerThere, "no longer there, ", nullptr},
-    {Ignored::kNotThePhoto, "not the photo that was renamed, ", nullptr},
+    {Ignored::kNotRenamedInThatRun, "not renamed in that run, ", nullptr},
+    {Ignored::kDanglingLink, "a dangling symbolic link, ", nullptr},
+    {Ignored::kDirectory, "a directory, ", nullptr},
+    {Ignored::kOtherMinute, "its Exif date is not the minute of its name, ", nullptr},
 };
 
 const Reason& reason(Ignored why) {

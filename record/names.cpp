@@ -1,5 +1,6 @@
 #include "record/names.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -11,11 +12,13 @@ bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 bool is_continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
+unsigned char byte_at(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
+
 // The length of the well-formed UTF-8 sequence that begins at `at`, by the
 // Unicode standard's table of well-formed byte sequences (no overlong forms,
 // no surrogates, nothing past U+10FFFF); 0 where none begins there.
 std::size_t sequence_length(std::string_view text, std::size_t at) {
-  auto byte = [&](std::size_t k) { return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u; };
+  auto byte = [&](std::size_t k) { return at + k < text.size() ? byte_at(text, at + k) : 0u; };
   unsigned lead = byte(0);
   if (lead < 0x80) return 1;
   unsigned low = 0x80, high = 0xBF;  // the range of the byte after the lead
@@ -39,10 +42,33 @@ std::size_t sequence_length(std::string_view text, std::size_t at) {
   return length;
 }
 
-// U+0080 to U+009F, the C1 controls: C2 80 to C2 9F.
-bool is_c1_control(std::string_view text, std::size_t at, std::size_t length) {
-  return length == 2 && static_cast<unsigned char>(text[at]) == 0xC2 &&
-         static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+// The code point of the well-formed sequence of `length` bytes at `at`.
+char32_t code_point(std::string_view text, std::size_t at, std::size_t length) {
+  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t point = byte_at(text, at) & kLeadBits[length];
+  for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (byte_at(text, at + k) & 0x3F);
+  return point;
+}
+
+// The code points that a terminal or a Unicode-aware reader does not show as
+// a character of the name: the C1 controls (U+0080 to U+009F), which an 8-bit
+// terminal takes for controls; the line and paragraph separators, which a
+// reader such as Python's splitlines() takes for line ends; the controls of
+// the bidirectional algorithm, which show a name in another order; and the
+// invisible ones, by which two names look the same.
+bool is_hidden(char32_t point) {
+  return (point >= 0x80 && point <= 0x9F) || point == 0x2028 || point == 0x2029 || point == 0x061C || point == 0x200E ||
+         point == 0x200F || (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069) ||
+         (point >= 0x200B && point <= 0x200D) || point == 0x2060 || point == 0xFEFF;
+}
+
+// How many bytes of `text` at `at` may stand raw, in quotes or out of them:
+// a well-formed sequence of a character that shows; 0 where none does.
+std::size_t shown_raw(std::string_view text, std::size_t at) {
+  std::size_t length = sequence_length(text, at);
+  if (length == 0 || is_control(byte_at(text, at))) return 0;
+  if (length > 1 && is_hidden(code_point(text, at, length))) return 0;
+  return length;
 }
 
 bool holds_a_separator(std::string_view text) {
@@ -68,45 +94,47 @@ void append_octal(std::string& out, unsigned char byte) {
 // Appends the escaped form of what begins at `at`; returns how many bytes
 // of the name it took.
 std::size_t append_escaped(std::string& out, std::string_view name, std::size_t at) {
-  auto byte = static_cast<unsigned char>(name[at]);
+  auto byte = byte_at(name, at);
   const void* letter = byte != 0 ? std::memchr(kEscapedBytes, byte, sizeof kEscapedBytes - 1) : nullptr;
   if (letter != nullptr) {
     out += '\\';
     out += kEscapeLetters[static_cast<const char*>(letter) - kEscapedBytes];
     return 1;
   }
-  std::size_t length = sequence_length(name, at);
-  if (length == 0 || is_control(byte)) {
-    append_octal(out, byte);
-    return 1;
+  if (std::size_t raw = shown_raw(name, at)) {
+    out.append(name.substr(at, raw));
+    return raw;
   }
-  if (is_c1_control(name, at, length)) {
-    append_octal(out, byte);
-    append_octal(out, static_cast<unsigned char>(name[at + 1]));
-    return 2;
-  }
-  out.append(name.substr(at, length));
+  // Every byte of a sequence that does not show, or of none at all.
+  std::size_t length = std::max<std::size_t>(sequence_length(name, at), 1);
+  for (std::size_t k = 0; k < length; ++k) append_octal(out, byte_at(name, at + k));
   return length;
 }
 
 int octal_digit(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
 
+bool is_blank(char c) { return c == ' '; }
+
 }  // namespace
 
 bool holds_what_is_quoted(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
-    std::size_t length = sequence_length(text, at);
-    if (length == 0 || is_control(static_cast<unsigned char>(text[at])) || is_c1_control(text, at, length)) return true;
-    at += length;
+    std::size_t raw = shown_raw(text, at);
+    if (raw == 0) return true;
+    at += raw;
   }
   return holds_a_separator(text);
 }
 
-bool needs_quotes(std::string_view name) {
-  if (!name.empty() && name[0] == '"') return true;
+bool may_stand_raw(std::string_view name) {
+  if (!name.empty() && name[0] == '"') return false;
   for (std::string_view word : kLineWords)
-    if (name.substr(0, word.size()) == word) return true;
-  return holds_what_is_quoted(name);
+    if (name.substr(0, word.size()) == word) return false;
+  return !holds_what_is_quoted(name);
+}
+
+bool needs_quotes(std::string_view name) {
+  return !may_stand_raw(name) || (!name.empty() && (is_blank(name.front()) || is_blank(name.back())));
 }
 
 Shown::Shown(const char* name) : shown_(name) {
@@ -118,35 +146,50 @@ Shown::Shown(const char* name) : shown_(name) {
   shown_ = quoted_.c_str();
 }
 
-bool read_quoted(std::string_view text, std::size_t& at, std::string& name) {
-  if (at >= text.size() || text[at] != '"') return false;
-  name.clear();
-  for (std::size_t k = at + 1; k < text.size(); ++k) {
+bool decode_quoted(char* text, std::size_t size, std::size_t& at, std::size_t& length) {
+  std::string_view view(text, size);
+  if (at >= size || text[at] != '"') return false;
+  char* out = text + at;  // the name is written over its quoted form, from its opening quote on
+  for (std::size_t k = at + 1; k < size;) {
     char c = text[k];
     if (c == '"') {
+      length = static_cast<std::size_t>(out - (text + at));
       at = k + 1;
       return true;
     }
     if (c != '\\') {
-      name += c;
+      // What stands raw in quotes is what Shown writes raw there.
+      std::size_t raw = shown_raw(view, k);
+      if (raw == 0) return false;
+      std::memmove(out, text + k, raw);
+      out += raw;
+      k += raw;
       continue;
     }
-    if (++k >= text.size()) return false;
+    if (++k >= size) return false;
     const char* letter = std::strchr(kEscapeLetters, text[k]);
     if (text[k] != '\0' && letter != nullptr) {
-      name += kEscapedBytes[letter - kEscapeLetters];
+      *out++ = kEscapedBytes[letter - kEscapeLetters];
+      ++k;
       continue;
     }
     int value = 0;
     for (int digit = 0; digit < 3; ++digit, ++k) {
-      int d = k < text.size() ? octal_digit(text[k]) : -1;
+      int d = k < size ? octal_digit(text[k]) : -1;
       if (d < 0) return false;
       value = value * 8 + d;
     }
-    --k;
     // No file name holds a NUL: a text that says so is no name.
     if (value == 0 || value > 0xFF) return false;
-    name += static_cast<char>(value);
+    *out++ = static_cast<char>(value);
   }
   return false;
+}
+
+bool read_quoted(std::string_view text, std::size_t& at, std::string& name) {
+  std::string copy(text);
+  std::size_t begin = at, length = 0;
+  if (!decode_quoted(copy.data(), copy.size(), at, length)) return false;
+  name.assign(copy, begin, length);
+  return true;
 }

@@ -1,60 +1,186 @@
 #include "record/reader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <vector>
 
+#include "platform/input_file.h"
 #include "record/names.h"
 #include "record/words.h"
 
 namespace {
 
-// A name that fills `text`: quoted, or raw as Shown would leave it.
-bool read_whole_name(std::string_view text, std::string& name) {
-  if (!text.empty() && text[0] == '"') {
-    std::size_t at = 0;
-    return read_quoted(text, at, name) && at == text.size();
+bool begins_with(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+
+// Reads the name that fills text[begin, end) in place: quoted, or raw as it
+// may stand. text[end] may be overwritten: the name is followed by a NUL.
+bool read_whole_name(char* text, std::size_t begin, std::size_t end, std::string_view& name) {
+  if (begin < end && text[begin] == '"') {
+    std::size_t at = begin, length = 0;
+    if (!decode_quoted(text, end, at, length) || at != end) return false;
+    name = std::string_view(text + begin, length);
+  } else {
+    name = std::string_view(text + begin, end - begin);
+    if (name.empty() || !may_stand_raw(name)) return false;
   }
-  if (text.empty() || needs_quotes(text)) return false;
-  name.assign(text);
+  text[begin + name.size()] = '\0';
   return true;
 }
 
-bool begins_with(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
-
-RecordLine read_line_with_a_word(std::string_view line) {
+RecordLine read_line_with_a_word(char* text, std::size_t size) {
+  std::string_view line(text, size);
   RecordLine read;
   if (begins_with(line, kRenameErrorWord)) {
     read.kind = RecordLine::Kind::kRenameError;
-  } else if (begins_with(line, kTakenBefore) && line.size() >= kTakenBefore.size() + kTakenAfter.size() &&
-             line.substr(line.size() - kTakenAfter.size()) == kTakenAfter) {
-    std::string_view name = line.substr(kTakenBefore.size(), line.size() - kTakenBefore.size() - kTakenAfter.size());
-    read.kind = read_whole_name(name, read.new_name) ? RecordLine::Kind::kTaken : RecordLine::Kind::kUnreadable;
+  } else if (begins_with(line, kTakenBefore) && size >= kTakenBefore.size() + kTakenAfter.size() &&
+             line.substr(size - kTakenAfter.size()) == kTakenAfter) {
+    bool name = read_whole_name(text, kTakenBefore.size(), size - kTakenAfter.size(), read.new_name);
+    read.kind = name ? RecordLine::Kind::kTaken : RecordLine::Kind::kUnreadable;
   } else {
     read.kind = RecordLine::Kind::kOther;
   }
   return read;
 }
 
-}  // namespace
-
-RecordLine read_record_line(std::string_view line) {
+// Reads the line text[0, size); text[size] may be overwritten.
+RecordLine read_line(char* text, std::size_t size) {
+  std::string_view line(text, size);
   for (std::string_view word : kLineWords)
-    if (begins_with(line, word)) return read_line_with_a_word(line);
+    if (begins_with(line, word)) return read_line_with_a_word(text, size);
   RecordLine read;
   std::size_t end_of_old = std::string_view::npos;
-  if (!line.empty() && line[0] == '"') {
-    std::size_t at = 0;
-    if (!read_quoted(line, at, read.old_name)) return read;
-    end_of_old = at;
+  if (size > 0 && text[0] == '"') {
+    end_of_old = 0;
+    std::size_t length = 0;
+    if (!decode_quoted(text, size, end_of_old, length)) return read;
+    read.old_name = std::string_view(text, length);
   } else {
     end_of_old = std::min(line.find(kRenamedSeparator), line.find(kPrintOnlySeparator));
-    if (end_of_old == std::string_view::npos || !read_whole_name(line.substr(0, end_of_old), read.old_name))
-      return read;
+    if (end_of_old == std::string_view::npos) return read;
+    read.old_name = line.substr(0, end_of_old);
+    if (read.old_name.empty() || !may_stand_raw(read.old_name)) return read;
   }
   std::string_view rest = line.substr(end_of_old);
   RecordLine::Kind kind = begins_with(rest, kRenamedSeparator)     ? RecordLine::Kind::kRenamed
                           : begins_with(rest, kPrintOnlySeparator) ? RecordLine::Kind::kPrintOnly
                                                                    : RecordLine::Kind::kUnreadable;
-  if (kind == RecordLine::Kind::kUnreadable || !read_whole_name(rest.substr(3), read.new_name)) return read;
+  if (kind == RecordLine::Kind::kUnreadable || !read_whole_name(text, end_of_old + 3, size, read.new_name)) return read;
+  // The old name ends where its separator (or its closing quote) was read.
+  text[read.old_name.size()] = '\0';
   read.kind = kind;
   return read;
+}
+
+// Reading a record: the state of a line as the bytes come, to tell a file
+// that cannot be a record without holding more of it than that.
+class RecordScan {
+ public:
+  explicit RecordScan(std::size_t longest_line) : longest_line_(longest_line) {}
+
+  // False once the bytes so far cannot be a record's.
+  bool take(std::string_view bytes) {
+    for (char c : bytes) {
+      if (c == '\n') {
+        line_ = 0;
+        quoted_ = escaped_ = false;
+        continue;
+      }
+      if (++line_ > longest_line_) return false;
+      if (escaped_) {
+        escaped_ = false;
+      } else if (c == '"') {
+        quoted_ = !quoted_;
+      } else if (c == '\\') {
+        escaped_ = quoted_;
+      } else if (c == '\0' && !quoted_) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::size_t longest_line_;
+  std::size_t line_ = 0;
+  bool quoted_ = false;
+  bool escaped_ = false;
+};
+
+constexpr std::size_t kPiece = 1024 * 1024;
+
+}  // namespace
+
+RecordLine read_record_line(std::string& line) { return read_line(line.data(), line.size()); }
+
+RecordReader::RecordReader(std::string& text) : text_(text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (begins_with(text_, kByteOrderMark)) at_ = kByteOrderMark.size();
+}
+
+bool RecordReader::next(RecordLine& line) {
+  while (at_ < text_.size()) {
+    std::size_t end = text_.find('\n', at_);
+    if (end == std::string::npos) end = text_.size();
+    std::size_t begin = at_, size = end - begin;
+    at_ = end + 1;
+    ++number_;
+    if (size > 0 && text_[begin + size - 1] == '\r') --size;
+    if (size == 0) continue;
+    // The byte after the line is its line end, or the string's own NUL.
+    line = read_line(text_.data() + begin, size);
+    return true;
+  }
+  return false;
+}
+
+RecordText read_record(const char* name, std::size_t longest_line, std::string& text) {
+  InputFile input;
+  if (!input.open(name)) {
+    return errno == ENOENT || errno == EACCES || errno == EISDIR ? RecordText::kCannotOpen : RecordText::kCannotRead;
+  }
+  RecordScan scan(longest_line);
+  text.clear();
+  // A regular file fills room of its size; the read goes on should it grow.
+  text.resize(static_cast<std::size_t>(std::max(input.size(), 0LL)));
+  std::size_t filled = 0;
+  while (filled < text.size()) {
+    long long got = input.read(text.data() + filled, text.size() - filled);
+    if (got < 0) return RecordText::kCannotRead;
+    if (!scan.take(std::string_view(text).substr(filled, static_cast<std::size_t>(got)))) {
+      return RecordText::kNotARecord;
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  text.resize(filled);
+  // What comes beyond its size, and all of other input: in pieces, joined
+  // once its end has come.
+  std::vector<std::string> pieces;
+  for (bool more = true; more;) {
+    std::string piece(kPiece, '\0');
+    std::size_t length = 0;
+    while (length < piece.size()) {
+      long long got = input.read(piece.data() + length, piece.size() - length);
+      if (got < 0) return RecordText::kCannotRead;
+      if (!scan.take(std::string_view(piece).substr(length, static_cast<std::size_t>(got)))) {
+        return RecordText::kNotARecord;
+      }
+      if (got == 0) {
+        more = false;
+        break;
+      }
+      length += static_cast<std::size_t>(got);
+    }
+    piece.resize(length);
+    if (length > 0) pieces.push_back(std::move(piece));
+  }
+  if (pieces.empty()) return RecordText::kRead;
+  std::size_t total = text.size();
+  for (const std::string& piece : pieces) total += piece.size();
+  text.reserve(total);
+  for (std::string& piece : pieces) {
+    text += piece;
+    std::string().swap(piece);
+  }
+  return RecordText::kRead;
 }

@@ -42,6 +42,7 @@ void write_print_only(const char* old_name, const char* new_name) {
 void write_taken(const char* new_name) {
   print_line("%.*s%s%.*s\n", length(kTakenBefore), kTakenBefore.data(), Shown(new_name).c_str(), length(kTakenAfter),
              kTakenAfter.data());
+  hand_over_output();
 }
 
 void write_path_too_long(const char* name) {
@@ -50,7 +51,9 @@ void write_path_too_long(const char* name) {
 
 void report_rename_error(int error) { report(kRenameErrorWord, error); }
 
-void report_took_effect(int error) { report(kTookEffect, error); }
+void report_took_effect(int error) { report(kWarningTookEffect, error); }
+
+void report_unknown_outcome(int error) { report(kWarningNotKnown, error); }
 
 void print_line(const char* format, ...) {
   va_list args;
@@ -69,6 +72,13 @@ void finish_output() {
   hand_over_output();
   // Some file systems report a failed write only when the file is closed.
   if (std::fclose(stdout) != 0) output_failed(errno);
+}
+
+void memory_ran_out() {
+  hand_over_output();
+  std::fprintf(stderr, "%.*s\n", length(kOutOfMemory), kOutOfMemory.data());
+  restore_console();
+  std::exit(1);
 }
 
 void output_failed(int error) {

@@ -1,5 +1,6 @@
 // photonym: renames JPEG files after the capture date in their Exif data.
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "platform/start_up.h"
@@ -39,7 +40,7 @@ constexpr int kFixedWindow = 0;
   std::exit(0);
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   prepare_standard_streams();
   prepare_arguments(argc, argv);
   if (argc <= 1) help();
@@ -63,4 +64,6 @@ int main(int argc, char** argv) {
   buf = nullptr;
   finish_output();
   return 0;
+} catch (const std::bad_alloc&) {
+  memory_ran_out();
 }

@@ -13,12 +13,18 @@ bool rename_and_record(Photo& photo, const char* to) {
     write_taken(to);
     return false;
   }
-  if (!photo.took_effect(to)) {
-    report_rename_error(error);
-    return false;
+  switch (photo.outcome_of_failed_rename(to, error)) {
+    case PhotoFile::Outcome::kTookEffect:
+      report_took_effect(error);
+      return true;
+    case PhotoFile::Outcome::kUnknown:
+      report_unknown_outcome(error);
+      return false;
+    case PhotoFile::Outcome::kRefused:
+      break;
   }
-  report_took_effect(error);
-  return true;
+  report_rename_error(error);
+  return false;
 }
 
 bool rename_to_target(Photo& photo, const std::string& stamp, int print_only, int& counter) {

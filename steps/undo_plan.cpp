@@ -1,54 +1,34 @@
 #include "steps/undo_plan.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "platform/names.h"
 #include "record/reader.h"
+#include "steps/photonym.h"
 #include "steps/target_name.h"
 
 namespace {
 
-// A line of the records, with where it stands.
-struct Line {
-  RecordLine read;
-  const Record* record;
-  std::size_t number;
-};
-
-std::vector<Line> read_lines(const std::vector<Record>& records) {
-  std::vector<Line> lines;
-  for (const Record& record : records) {
-    std::string_view text = record.text;
-    for (std::size_t number = 1; !text.empty(); ++number) {
-      std::size_t end = text.find('\n');
-      Line line{{}, &record, number};
-      if (end != std::string_view::npos) line.read = read_record_line(text.substr(0, end));
-      lines.push_back(std::move(line));
-      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-  }
-  return lines;
-}
-
 // Whether `next` tells that the rename of `renamed` did not happen.
-bool refuses(const RecordLine& renamed, const RecordLine& next) {
-  return (next.kind == RecordLine::Kind::kTaken && next.new_name == renamed.new_name) ||
+bool refuses(std::string_view renamed, const RecordLine& next) {
+  return (next.kind == RecordLine::Kind::kTaken && next.new_name == renamed) ||
          next.kind == RecordLine::Kind::kRenameError;
 }
 
-UndoStep step_for(const RecordLine& renamed) {
+UndoStep step_for(const RecordLine& renamed, std::uint32_t record) {
   UndoStep step;
-  step.from = renamed.new_name;
-  step.to = renamed.old_name;
-  if (!in_one_directory(step.from, step.to)) {
+  step.from = renamed.new_name.data();
+  step.to = renamed.old_name.data();
+  step.record = record;
+  if (!in_one_directory(renamed.new_name, renamed.old_name)) {
     step.why = Ignored::kNotOneDirectory;
-    return step;
+  } else if (!ends_in_jpg(step.to)) {
+    step.why = Ignored::kNotJpg;
+  } else if (date_name_stamp(renamed.new_name).empty() && date_name_stamp(renamed.old_name).empty()) {
+    step.why = Ignored::kNoDateName;
   }
-  for (const std::string* name : {&step.from, &step.to}) {
-    std::string_view stamp = date_name_stamp(*name);
-    if (!stamp.empty()) step.stamps.emplace_back(stamp);
-  }
-  if (step.stamps.empty()) step.why = Ignored::kNoDateName;
   return step;
 }
 
@@ -60,22 +40,36 @@ bool in_one_directory(std::string_view from, std::string_view to) {
          there.name != "..";
 }
 
-std::vector<UndoStep> plan_undo(const std::vector<Record>& records) {
-  std::vector<Line> lines = read_lines(records);
-  std::vector<UndoStep> steps;
-  for (std::size_t k = lines.size(); k-- > 0;) {
-    const Line& line = lines[k];
-    if (line.read.kind == RecordLine::Kind::kUnreadable) {
-      UndoStep step;
-      step.why = Ignored::kLineDoesNotParse;
-      step.record = line.record;
-      step.line = line.number;
-      steps.push_back(std::move(step));
-      continue;
+UndoPlan plan_undo(std::vector<Record>& records) {
+  UndoPlan plan;
+  plan.renames.assign(records.size(), 0);
+  // The rename of the last line that named one, which the next line may refuse.
+  std::optional<UndoStep> pending;
+  std::string_view pending_new_name;
+  auto take_pending = [&] {
+    if (!pending) return;
+    ++plan.renames[pending->record];
+    plan.steps.push_back(*pending);
+    pending.reset();
+  };
+  for (std::uint32_t r = 0; r < records.size(); ++r) {
+    RecordReader reader(records[r].text);
+    for (RecordLine line; reader.next(line);) {
+      if (pending && refuses(pending_new_name, line)) pending.reset();
+      take_pending();
+      if (line.kind == RecordLine::Kind::kUnreadable) {
+        UndoStep step;
+        step.why = Ignored::kLineDoesNotParse;
+        step.record = r;
+        step.line = static_cast<std::uint32_t>(reader.line_number());
+        plan.steps.push_back(step);
+      } else if (line.kind == RecordLine::Kind::kRenamed) {
+        pending = step_for(line, r);
+        pending_new_name = line.new_name;
+      }
     }
-    if (line.read.kind != RecordLine::Kind::kRenamed) continue;
-    if (k + 1 < lines.size() && refuses(line.read, lines[k + 1].read)) continue;
-    steps.push_back(step_for(line.read));
   }
-  return steps;
+  take_pending();
+  std::reverse(plan.steps.begin(), plan.steps.end());
+  return plan;
 }

@@ -6,78 +6,198 @@
 
 #include "platform/photo_file.h"
 #include "record/ignored.h"
+#include "record/names.h"
+#include "record/reader.h"
 #include "record/writer.h"
 #include "steps/photonym.h"
+#include "steps/read_policy.h"
 #include "steps/rename_step.h"
+#include "steps/target_name.h"
 
 namespace {
 
-void report_problem(const UndoStep& step) {
-  if (step.why == Ignored::kLineDoesNotParse) {
-    print_ignored(step.why, step.record->name.c_str(), std::to_string(step.line));
-  } else {
-    print_ignored(step.why, step.from.c_str());
+// The longest argument a system hands a program: Linux takes up to 128 KiB
+// an argument, macOS up to 1 MiB for all of them.
+constexpr std::size_t kLongestArgument = 1024 * 1024;
+
+// No line of a record is longer: a date text of the whole read limit and the
+// longest argument, both quoted, each byte written as \ooo.
+constexpr std::size_t kLongestLine = 4 * (kReadLimit + kLongestArgument) + 1024;
+
+Ignored ignored_for(RecordText read) {
+  switch (read) {
+    case RecordText::kCannotOpen:
+      return Ignored::kCannotOpenRecord;
+    case RecordText::kNotARecord:
+      return Ignored::kNotARecord;
+    default:
+      return Ignored::kCannotReadRecord;
   }
 }
 
-// Whether the photo at the step's new name is the one that was renamed: its
-// Exif date gives a date name of the line. Prints why not.
-bool is_the_renamed_photo(const UndoStep& step, Photo& photo, std::string& stamp) {
-  if (!photo.is_open()) {
-    print_ignored(photo.open_error() == ENOENT ? Ignored::kNoLongerThere : Ignored::kCannotOpen, step.from.c_str());
-    return false;
+// Whether `stamp` is that of a date name of the step's line.
+bool gives_a_date_name(const UndoStep& step, const std::string& stamp) {
+  for (const char* name : {step.from, step.to}) {
+    std::string_view of_name = date_name_stamp(name);
+    if (!of_name.empty() && of_name == stamp) return true;
   }
-  int status = 0;
-  Ignored why = read_date_stamp(photo, stamp, status);
-  if (why == Ignored::kCannotRead) {
-    print_ignored(why, step.from.c_str());
-    return false;
+  return false;
+}
+
+// Prints why the photo has no stamp, as photonym does.
+void print_no_stamp(Ignored why, const char* name, int status, const std::string& date) {
+  if (why == Ignored::kParseError) {
+    print_ignored(why, name, std::to_string(status));
+  } else if (why == Ignored::kUnsupportedDate) {
+    print_ignored(why, name, Shown(date.c_str()).c_str());
+  } else {
+    print_ignored(why, name);
   }
-  if (why != Ignored::kNone || std::find(step.stamps.begin(), step.stamps.end(), stamp) == step.stamps.end()) {
-    print_ignored(Ignored::kNotThePhoto, step.from.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
 
-std::vector<Record> read_records(std::span<char*> names) {
-  std::vector<Record> records;
-  if (names.empty()) {
-    Record in{"standard input", {}};
-    if (!read_whole_file(nullptr, in.text)) print_ignored(Ignored::kCannotReadRecord, in.name.c_str());
-    records.push_back(std::move(in));
+struct UndoRun::Simulated {
+  bool there;
+  std::string stamp;  // of the photo a step moved there
+};
+
+UndoRun::UndoRun(std::span<char*> record_names, bool print_only) : print_only_(print_only) {
+  std::vector<const char*> names(record_names.begin(), record_names.end());
+  if (names.empty()) names.push_back(nullptr);
+  std::vector<bool> read(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    Record& record = records_.emplace_back(Record{names[k] ? names[k] : "standard input", {}});
+    RecordText outcome = read_record(names[k], kLongestLine, record.text);
+    read[k] = outcome == RecordText::kRead;
+    if (read[k]) continue;
+    print_ignored(ignored_for(outcome), record.name.c_str());
+    std::string().swap(record.text);
+    status_ = 1;
   }
-  for (char* name : names) {
-    Record record{name, {}};
-    if (!read_whole_file(name, record.text)) {
-      print_ignored(errno == ENOENT || errno == EACCES || errno == EISDIR ? Ignored::kCannotOpenRecord
-                                                                          : Ignored::kCannotReadRecord,
-                    name);
-      record.text.clear();
-    }
-    records.push_back(std::move(record));
-  }
-  return records;
+  plan_ = plan_undo(records_);
+  tried_.resize(records_.size());
+  for (std::size_t k = 0; k < records_.size(); ++k)
+    if (read[k] && plan_.renames[k] == 0) print_ignored(Ignored::kNoRename, records_[k].name.c_str());
 }
 
-std::vector<Argument> undo_arguments(std::vector<UndoStep>& steps) {
+UndoRun::~UndoRun() = default;
+
+std::vector<Argument> UndoRun::arguments() {
   std::vector<Argument> arguments;
-  arguments.reserve(steps.size());
-  for (UndoStep& step : steps) arguments.push_back({step.from.data(), step.why == Ignored::kNone});
+  arguments.reserve(plan_.steps.size());
+  for (const UndoStep& step : plan_.steps)
+    arguments.push_back({const_cast<char*>(step.from ? step.from : ""), step.why == Ignored::kNone});
   return arguments;
 }
 
-void take_back(const UndoStep& step, Photo& photo, bool print_only, std::string& stamp) {
-  if (!photo.is_photo()) {
+void UndoRun::report_problem(const UndoStep& step) {
+  if (step.why == Ignored::kLineDoesNotParse) {
+    print_ignored(step.why, records_[step.record].name.c_str(), std::to_string(step.line));
+  } else {
+    print_ignored(step.why, step.why == Ignored::kNotJpg ? step.to : step.from);
+  }
+}
+
+// kNone with the photo's stamp, kNoLongerThere, or why the file at the new
+// name is no photo (told here, but for kNoLongerThere).
+Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, std::string& stamp) {
+  if (print_only_) {
+    auto simulated = simulated_.find(step.from);
+    if (simulated != simulated_.end()) {
+      if (!simulated->second->there) return Ignored::kNoLongerThere;
+      stamp = simulated->second->stamp;
+      return Ignored::kNone;
+    }
+  }
+  Ignored why = Ignored::kNone;
+  if (!photo.is_open()) {
+    FileKind kind = photo.open_error() == ENOENT ? kind_of(step.from) : FileKind::kUnknown;
+    why = kind == FileKind::kNothing        ? Ignored::kNoLongerThere
+          : kind == FileKind::kDanglingLink ? Ignored::kDanglingLink
+                                            : Ignored::kCannotOpen;
+  } else if (!photo.regular() && kind_of(step.from) == FileKind::kDirectory) {
+    why = Ignored::kDirectory;
+  }
+  if (why == Ignored::kNoLongerThere) return why;
+  if (why != Ignored::kNone) {
+    print_ignored(why, step.from);
+    return why;
+  }
+  int status = 0;
+  why = read_date_stamp(photo, stamp, status);
+  if (why != Ignored::kNone) print_no_stamp(why, step.from, status, stamp);
+  return why;
+}
+
+// Whether a photo of the line's date is at its old name, as when the rename
+// that the line announced never happened.
+bool UndoRun::still_at_its_old_name(const UndoStep& step) {
+  if (print_only_) {
+    auto simulated = simulated_.find(step.to);
+    if (simulated != simulated_.end())
+      return simulated->second->there && gives_a_date_name(step, simulated->second->stamp);
+  }
+  // Read into a buffer of its own: the photo source's holds the next photos.
+  if (old_name_buffer_.empty()) old_name_buffer_.resize(kReadLimit);
+  PhotoSource there({{const_cast<char*>(step.to), true}}, false, old_name_buffer_);
+  Photo photo = there.next();
+  std::string stamp;
+  int status = 0;
+  return read_date_stamp(photo, stamp, status) == Ignored::kNone && gives_a_date_name(step, stamp);
+}
+
+bool UndoRun::is_taken(const char* name) const {
+  auto simulated = simulated_.find(name);
+  if (simulated != simulated_.end()) return simulated->second->there;
+  FileKind kind = kind_of(name);
+  return kind != FileKind::kNothing && kind != FileKind::kUnknown;
+}
+
+// What the run would print, and what the step would leave for the next ones.
+void UndoRun::print_only(const UndoStep& step, const std::string& stamp) {
+  write_print_only(step.from, step.to);
+  if (is_taken(step.to)) {
+    write_taken(step.to);
+    return;
+  }
+  simulated_[step.from] = std::make_unique<Simulated>(Simulated{false, {}});
+  simulated_[step.to] = std::make_unique<Simulated>(Simulated{true, stamp});
+}
+
+void UndoRun::take_back(Photo& photo) {
+  const UndoStep& step = plan_.steps[photo.index()];
+  if (step.why != Ignored::kNone) {
     report_problem(step);
     return;
   }
-  if (!is_the_renamed_photo(step, photo, stamp)) return;
-  if (print_only) {
-    write_print_only(photo.name(), step.to.c_str());
+  Tried& tried = tried_[step.record];
+  ++tried.steps;
+  std::string stamp;
+  Ignored at_new_name = what_is_at_the_new_name(step, photo, stamp);
+  if (at_new_name == Ignored::kNoLongerThere) {
+    if (still_at_its_old_name(step)) {
+      print_ignored(Ignored::kNotRenamedInThatRun, step.to);
+    } else {
+      print_ignored(Ignored::kNoLongerThere, step.from);
+      ++tried.not_there;
+    }
     return;
   }
-  rename_and_record(photo, step.to.c_str());
+  if (at_new_name != Ignored::kNone) return;
+  if (!gives_a_date_name(step, stamp)) {
+    print_ignored(Ignored::kOtherMinute, step.from);
+    return;
+  }
+  if (print_only_) {
+    print_only(step, stamp);
+    return;
+  }
+  rename_and_record(photo, step.to);
+}
+
+void UndoRun::finish() {
+  for (std::size_t k = 0; k < records_.size(); ++k)
+    if (tried_[k].steps > 0 && tried_[k].not_there == tried_[k].steps)
+      print_ignored(Ignored::kNamesElsewhere, records_[k].name.c_str());
 }

@@ -1,15 +1,14 @@
 // photonym-undo: gives the photos that photonym renamed their names back,
 // from the records of its runs.
 #include <cstdlib>
-#include <string>
-#include <vector>
+#include <new>
 
+#include "platform/input_file.h"
 #include "platform/start_up.h"
 #include "readahead/photo_source.h"
 #include "record/writer.h"
 #include "steps/photonym.h"
 #include "steps/read_policy.h"
-#include "steps/undo_plan.h"
 #include "steps/undo_step.h"
 
 namespace {
@@ -40,19 +39,22 @@ constexpr int kFixedWindow = 0;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   prepare_standard_streams();
   prepare_arguments(argc, argv);
   Options options = read_options(argc, argv, help);
+  // Nobody is about to type a record at the terminal.
+  if (options.names.empty() && standard_input_is_a_terminal()) help();
 
-  std::vector<Record> records = read_records(options.names);
-  std::vector<UndoStep> steps = plan_undo(records);
-  PhotoSource photos(undo_arguments(steps), !options.print_only, {buf, kReadLimit}, kFixedWindow);
-  std::string stamp;
-  for (Photo photo : photos) take_back(steps[photo.index()], photo, options.print_only, stamp);
+  UndoRun undo(options.names, options.print_only);
+  PhotoSource photos(undo.arguments(), !options.print_only, {buf, kReadLimit}, kFixedWindow);
+  for (Photo photo : photos) undo.take_back(photo);
+  undo.finish();
 
   delete[] buf;
   buf = nullptr;
   finish_output();
-  return 0;
+  return undo.status();
+} catch (const std::bad_alloc&) {
+  memory_ran_out();
 }

@@ -527,6 +527,59 @@ TEST(LostAnswers, ARenameThatTookEffectCountsAsDone) {
 #endif
 }
 
+// The daemon of a mount killed after it made a rename and before it
+// answered (here slowfs, which ends at that instant): the rename's outcome
+// cannot be known through the mount, which is gone. photonym says so on
+// standard error and does not tell the rename as refused, and photonym-undo
+// tries the line: in the store the photo has its new name, and the undo there
+// gives it its name back.
+TEST(LostAnswers, ARenameWhoseDaemonIsGoneIsNotToldAsRefused) {
+#ifndef PHOTONYM_SLOWFS
+  GTEST_SKIP() << "not run: slowfs is not built (libfuse3-dev)";
+#else
+  const Kind vanishing{.name = "slowfs_vanishing",
+                       .mount = {PHOTONYM_SLOWFS, "-f", "--delay=0", "--vanish-after-rename", "{folder}", "{mnt}"},
+                       .driver = photonymtest::Driver::kForeground,
+                       .store = photonymtest::Store::kFolder};
+  std::string why = photonymtest::whyNotMountable(vanishing);
+  if (!why.empty()) GTEST_SKIP() << "not run: " << why;
+  fs::create_directories(PHOTONYM_FS_SCRATCH);
+  std::string scratch = PHOTONYM_FS_SCRATCH "/vanishing-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch.data()), nullptr);
+  {
+    Mounted mounted(vanishing, scratch);
+    fs::path store;
+    std::string record;
+    {
+      Sandbox box(mounted.mountPoint());
+      box.write("IMG_0042.JPG", kPhoto);
+      store = mounted.storeFolder(box.dir());
+      photonymtest::Launch both;
+      both.out = fs::path(scratch) / "record.log";  // beside the mount, which goes
+      both.errToOut = true;
+      Outcome r = box.run({"IMG_0042.JPG"}, both);
+      record = r.out;
+      EXPECT_EQ(record,
+                "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n"
+                "WARNING: it is not known whether the rename took effect: Software caused connection abort\n");
+      EXPECT_EQ(r.status, 0);
+    }
+    EXPECT_EQ(differences({{"2013-05-12_1422-042.jpg", kPhoto}}, photonymtest::listTree(store)), "");
+    photonymtest::Launch undo;
+    undo.program = PHOTONYM_UNDO_BINARY;
+    undo.out = fs::path(scratch) / "undone.log";
+    Outcome undone;
+    undone.status =
+        photonymtest::waitFor(photonymtest::spawnPhotonym(store, {(fs::path(scratch) / "record.log").string()}, undo));
+    EXPECT_EQ(photonymtest::readAll(undo.out), "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n");
+    EXPECT_EQ(undone.status, 0);
+    EXPECT_EQ(differences({{"IMG_0042.JPG", kPhoto}}, photonymtest::listTree(store)), "");
+  }
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, OnFileSystem, ::testing::ValuesIn(kindNames()), [](const auto& p) { return p.param; });
 INSTANTIATE_TEST_SUITE_P(Kinds, WithSymlinks, ::testing::ValuesIn(kindNames(true)),
                          [](const auto& p) { return p.param; });

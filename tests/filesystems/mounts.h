@@ -327,6 +327,10 @@ class Mounted {
   fs::path mountPoint() const { return home_ / "mnt"; }
   // What the drivers wrote to standard error.
   std::string log() const { return readAll(home_ / "log"); }
+  // Where the store beneath the mount holds `dir`, a directory on the mount,
+  // for a store that is a folder; told without asking the mount, which may
+  // be gone.
+  fs::path storeFolder(const fs::path& dir) const { return home_ / "folder" / dir.lexically_relative(mountPoint()); }
 
   // Waits until what was written through the mount has reached the store
   // (rclone uploads later than it answers; elsewhere it is there at once).

@@ -49,10 +49,11 @@ TEST_P(RenameStep, ChangesNoNameButThePhotos) {
   box.write("stranger", "stranger's bytes");
   RenameCalls calls = system_rename_calls();
   c.arrange(calls, box);
-  fs::path a = box.dir() / "a.jpg", t = box.dir() / "t.jpg";
+  std::shared_ptr<Folder> folder = Folder::open(box.dir().string());
+  ASSERT_TRUE(folder);
   DeviceNotes notes;
   errno = 0;
-  int result = rename_no_replace(a.c_str(), t.c_str(), kDevice, calls, notes);
+  int result = rename_no_replace(*folder, "a.jpg", "t.jpg", kDevice, calls, notes);
   EXPECT_EQ(result, c.result);
   if (result != 0) {
     EXPECT_EQ(errno, c.error) << std::strerror(errno);
@@ -62,7 +63,7 @@ TEST_P(RenameStep, ChangesNoNameButThePhotos) {
 
 // The answers of a file system without a no-replace rename.
 void refuse(RenameCalls& calls, int error) {
-  calls.rename_exclusive = [error](const char*, const char*) {
+  calls.rename_exclusive = [error](int, const char*, const char*) {
     errno = error;
     return -1;
   };
@@ -84,12 +85,13 @@ void before(Call& call, std::function<void()> change) {
 // The rename of a file system that never replaces (SFTP without the
 // posix-rename extension): it refuses when anything stands at the new name.
 void neverReplace(RenameCalls& calls) {
-  calls.rename = [](const char* from, const char* to) {
-    if (fs::exists(fs::symlink_status(to))) {
+  calls.rename = [](int dir, const char* from, const char* to) {
+    struct stat st {};
+    if (fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       errno = EPERM;
       return -1;
     }
-    return ::rename(from, to);
+    return ::renameat(dir, from, dir, to);
   };
 }
 
@@ -130,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"NameTestFails",
                  [](RenameCalls& c, const Sandbox&) {
                    refuse(c, EINVAL);
-                   c.look_up = [](const char*) {
+                   c.look_up = [](int, const char*) {
                      errno = EACCES;
                      return -1;
                    };
@@ -154,13 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"LockRefused",
                  [](RenameCalls& c, const Sandbox&) {
                    refuse(c, EINVAL);
-                   c.lock = [](const std::string&) { return false; };
+                   c.lock = [](Folder&) { return false; };
                  },
                  0, 0, kRenamed},
         StepCase{"RenameFails",
                  [](RenameCalls& c, const Sandbox&) {
                    refuse(c, EINVAL);
-                   c.rename = [](const char*, const char*) {
+                   c.rename = [](int, const char*, const char*) {
                      errno = EXDEV;
                      return -1;
                    };
@@ -197,8 +199,9 @@ TEST(RenameStepLock, IsHeldAroundTheTestAndTheRename) {
   before(calls.look_up, [&] { heldAtTest = heldElsewhere(); });
   before(calls.rename, [&] { heldAtRename = heldElsewhere(); });
   DeviceNotes notes;
-  fs::path a = box.dir() / "a.jpg", t = box.dir() / "t.jpg";
-  EXPECT_EQ(rename_no_replace(a.c_str(), t.c_str(), kDevice, calls, notes), 0);
+  std::shared_ptr<Folder> folder = Folder::open(box.dir().string());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(rename_no_replace(*folder, "a.jpg", "t.jpg", kDevice, calls, notes), 0);
   EXPECT_EQ(heldAtTest, 1);
   EXPECT_EQ(heldAtRename, 1);
   EXPECT_FALSE(heldElsewhere()) << "the lock is given back after the rename";
@@ -211,14 +214,16 @@ TEST(RenameStepNotes, AMissingNoReplaceRenameIsAskedForOncePerDevice) {
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) box.write(name, name);
   int asked = 0;
   RenameCalls calls = system_rename_calls();
-  calls.rename_exclusive = [&asked](const char*, const char*) {
+  calls.rename_exclusive = [&asked](int, const char*, const char*) {
     ++asked;
     errno = EINVAL;
     return -1;
   };
   DeviceNotes notes;
+  std::shared_ptr<Folder> folder = Folder::open(box.dir().string());
+  ASSERT_TRUE(folder);
   auto renamed = [&](const char* from, const char* to, std::uint64_t device) {
-    return rename_no_replace((box.dir() / from).c_str(), (box.dir() / to).c_str(), device, calls, notes);
+    return rename_no_replace(*folder, from, to, device, calls, notes);
   };
   EXPECT_EQ(renamed("a.jpg", "x.jpg", 1), 0);
   EXPECT_EQ(renamed("b.jpg", "y.jpg", 1), 0);

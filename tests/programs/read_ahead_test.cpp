@@ -167,6 +167,9 @@ TEST(ReadAhead, LeavesThePhotoAtItsTurnADescriptor) {
     for (Descriptors d : {Descriptors{64, 1}, {64, 2}, {64, 5}, {64, 20}, {256, 3}, {256, 90}, {1024, 200}}) {
       SCOPED_TRACE((printOnly ? "-p, limit " : "limit ") + std::to_string(d.limit) + ", free " +
                    std::to_string(d.free));
+      // A photo is opened in its folder, which takes a descriptor too: with
+      // one free, none can be opened.
+      bool opens = d.free >= 2;
       Sandbox box;
       std::vector<std::string> args;
       if (printOnly) args.push_back("-p");
@@ -177,11 +180,12 @@ TEST(ReadAhead, LeavesThePhotoAtItsTurnADescriptor) {
                     target = "2013-05-12_1422-" + std::to_string(k) + ".jpg";
         box.write(name, kPhoto);
         args.push_back(name);
-        out += name + (printOnly ? " : " : "-> ") + target + "\n";
-        after[printOnly ? name : target] = kPhoto;
+        out += opens ? name + (printOnly ? " : " : "-> ") + target + "\n" : "IGNORE: can not open file " + name + "\n";
+        after[printOnly || !opens ? name : target] = kPhoto;
       }
       args.push_back("IMG_0120.jpg");
-      out += printOnly ? "IMG_0120.jpg : 2013-05-12_1422-120.jpg\n" : "IGNORE: can not open file IMG_0120.jpg\n";
+      out +=
+          printOnly && opens ? "IMG_0120.jpg : 2013-05-12_1422-120.jpg\n" : "IGNORE: can not open file IMG_0120.jpg\n";
       Launch how;
       how.openFilesLimit = d.limit;
       how.freeDescriptors = d.free;

@@ -4,15 +4,21 @@
 // back gets its own line, and no file is replaced or leaves its directory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/sandbox.h"
@@ -121,12 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "IGNORE: no longer there, 2014-07-19_1803-001.jpg\n2013-05-12_1422-042.jpg-> IMG_0042.JPG\n",
                  [](const Sandbox& b) { fs::rename(b.dir() / "2014-07-19_1803-001.jpg", b.dir() / "kept.jpg"); },
                  {{"IMG_0042.JPG", kPhoto}, {"kept.jpg", kOther}}},
-        // Another file at the new name: its Exif date does not give the name.
+        // Another file at the new name: a photo whose Exif date is of another
+        // minute than the name's, and a file that is no photo at all.
         TripCase{"NotThePhotoThatWasRenamed",
                  {{"IMG_0042.JPG", kPhoto}, {"IMG_0043.JPG", kPhoto}},
                  {"IMG_0042.JPG", "IMG_0043.JPG"},
-                 "IGNORE: not the photo that was renamed, 2013-05-12_1422-043.jpg\n"
-                 "IGNORE: not the photo that was renamed, 2013-05-12_1422-042.jpg\n",
+                 "IGNORE: data is not a jpg file, 2013-05-12_1422-043.jpg\n"
+                 "IGNORE: its Exif date is not the minute of its name, 2013-05-12_1422-042.jpg\n",
                  [](const Sandbox& b) {
                    b.write("2013-05-12_1422-042.jpg", kOther);
                    b.write("2013-05-12_1422-043.jpg", "not a photo");
@@ -135,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         TripCase{"ARunThatChangedNothing",
                  {{"IMG_0042.JPG", kPhoto}},
                  {"-p", "IMG_0042.JPG", "notes.txt"},
-                 ""}),
+                 "IGNORE: no rename in record ../record.log\n"}),
     exiftest::CaseName());
 // clang-format on
 
@@ -181,7 +188,7 @@ TEST(Undo, SeveralRecordsAndStandardInput) {
   EXPECT_EQ(shown.out,
             "IGNORE: can not open record ../missing.log\n"
             "2014-07-19_1803-001.jpg : DSC.jpg\n2013-05-12_1422-042.jpg : IMG_0042.JPG\n");
-  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.status, 1) << "a record named that cannot be read";
   Launch how;
   how.inFd = open((box.root() / "second.log").c_str(), O_RDONLY | O_CLOEXEC);
   Outcome fromInput = box.undo({}, how);
@@ -207,11 +214,11 @@ TEST(Undo, ARecordWrittenByAnother) {
              "sub/..-> sub/2013-05-12_1422-042.jpg\n"      // a directory, not a file
              "no separator at all\n"                       // no line of photonym's
              "2013-05-12_1422-042.jpg-> /tmp/x.jpg\n"      // out of the folder
-             "cut short-> 2013-05-");
+             "cut short-> 2013-05-");                      // the last line, without its newline
   auto before = box.listing();
   Outcome undone = box.undo({"../record.log"});
   EXPECT_EQ(undone.out,
-            "IGNORE: line 8 does not parse, ../record.log\n"
+            "IGNORE: not .jpg, cut short\n"
             "IGNORE: names in different directories, /tmp/x.jpg\n"
             "IGNORE: line 6 does not parse, ../record.log\n"
             "IGNORE: names in different directories, sub/2013-05-12_1422-042.jpg\n"
@@ -310,12 +317,12 @@ TEST_P(UndoOptions, AsPhotonymsOwn) {
   EXPECT_EQ(r.status, c.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UndoOptions,
-                         ::testing::Values(OptionCase{"Help", {"-h"}, kUndoHelp, "", 0},
-                                           OptionCase{
-                                               "BadOption", {"-x"}, "", "ERROR: No such option. -h for help.\n", 1},
-                                           OptionCase{"EmptyStandardInput", {}, "", "", 0}),
-                         exiftest::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UndoOptions,
+    ::testing::Values(OptionCase{"Help", {"-h"}, kUndoHelp, "", 0},
+                      OptionCase{"BadOption", {"-x"}, "", "ERROR: No such option. -h for help.\n", 1},
+                      OptionCase{"EmptyStandardInput", {}, "IGNORE: no rename in record standard input\n", "", 0}),
+    exiftest::CaseName());
 
 TEST(UndoOutput, AFailedWriteEndsTheRun) {
   Sandbox box;
@@ -327,6 +334,230 @@ TEST(UndoOutput, AFailedWriteEndsTheRun) {
   EXPECT_EQ(r.err, "ERROR: can not write to standard output: No space left on device\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(fs::exists(box.dir() / "2013-05-12_1422-042.jpg")) << "nothing renamed that the record does not name";
+}
+
+}  // namespace
+
+namespace {
+
+// What photonym-undo finds, told for what it is: each row a record and a
+// folder as they stand at the undo.
+struct AnswerCase {
+  const char* name;
+  std::map<std::string, std::string> files;
+  std::string record;
+  std::string undone;
+  std::function<void(const Sandbox&)> make = {};
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class Answers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answers, TellWhatItFound) {
+  const AnswerCase& c = GetParam();
+  Sandbox box;
+  for (const auto& [name, bytes] : c.files) box.write(name, bytes);
+  if (c.make) c.make(box);
+  keepRecord(box, c.record);
+  auto before = box.listing();
+  Outcome undone = box.undo({"../record.log"});
+  EXPECT_EQ(undone.out, c.undone);
+  EXPECT_EQ(undone.err, "");
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(box.listing(), before) << "nothing is renamed";
+}
+
+const std::string kLine = "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Answers,
+    ::testing::Values(
+        // The record of a run whose renames all failed, kept without its
+        // standard error (a read-only card): the photo is still at its old name.
+        AnswerCase{"StillAtItsOldName", {{"IMG_0042.JPG", kPhoto}, {"DSC.jpg", kOther}},
+                   kLine + "DSC.jpg-> 2014-07-19_1803-001.jpg\n",
+                   "IGNORE: not renamed in that run, DSC.jpg\nIGNORE: not renamed in that run, IMG_0042.JPG\n"},
+        AnswerCase{"ADanglingLinkAtTheNewName", {}, kLine,
+                   "IGNORE: a dangling symbolic link, 2013-05-12_1422-042.jpg\n",
+                   [](const Sandbox& b) { fs::create_symlink("nowhere", b.dir() / "2013-05-12_1422-042.jpg"); }},
+        AnswerCase{"ADirectoryAtTheNewName", {}, kLine, "IGNORE: a directory, 2013-05-12_1422-042.jpg\n",
+                   [](const Sandbox& b) { fs::create_directory(b.dir() / "2013-05-12_1422-042.jpg"); }},
+        // Another photo of the same minute at the new name: a counter's
+        // number is checked by its minute alone, and it is given the old name.
+        AnswerCase{"OfAnotherMinute", {{"2013-05-12_1422-042.jpg", kOther}}, kLine,
+                   "IGNORE: its Exif date is not the minute of its name, 2013-05-12_1422-042.jpg\n"},
+        // The record of a second run over photos that have their new names.
+        AnswerCase{"ARecordWithoutARename", {{"2013-05-12_1422-042.jpg", kPhoto}},
+                   "2013-05-12_1422-042.jpg-> 2013-05-12_1422-042.jpg\n"
+                   "ERROR: file 2013-05-12_1422-042.jpg already exists\n",
+                   "IGNORE: no rename in record ../record.log\n"},
+        // An undo run in another folder than photonym's: no name is there.
+        AnswerCase{"NoNameOfTheRecordHere", {{"sub/2013-05-12_1422-042.jpg", kPhoto}},
+                   kLine + "DSC.jpg-> 2014-07-19_1803-001.jpg\n",
+                   "IGNORE: no longer there, 2014-07-19_1803-001.jpg\n"
+                   "IGNORE: no longer there, 2013-05-12_1422-042.jpg\n"
+                   "IGNORE: none of its names is here; they are relative to the folder photonym ran in, "
+                   "../record.log\n"}),
+    exiftest::CaseName());
+// clang-format on
+
+// A record as an editor saves it is read as photonym wrote it: a byte order
+// mark, CR LF line ends, blank lines and no newline after the last line.
+TEST(EditedRecord, IsReadAsItWasWritten) {
+  Sandbox box;
+  box.write("IMG_0042.JPG", kPhoto);
+  box.write("DSC.jpg", kOther);
+  auto before = box.listing();
+  std::string record = box.run({"IMG_0042.JPG", "DSC.jpg"}).out;
+  std::string edited = "\xEF\xBB\xBF";
+  for (std::size_t at = 0, end; (end = record.find('\n', at)) != std::string::npos; at = end + 1)
+    edited += record.substr(at, end - at) + "\r\n\r\n";
+  edited.resize(edited.size() - 4);
+  keepRecord(box, edited);
+  Outcome undone = box.undo({"../record.log"});
+  EXPECT_EQ(undone.out, "2014-07-19_1803-001.jpg-> DSC.jpg\n2013-05-12_1422-042.jpg-> IMG_0042.JPG\n");
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(box.listing(), before);
+}
+
+// A hand-written line that photonym never writes renames nothing: an old name
+// that is no .jpg, a raw NUL or escape byte inside quotes.
+TEST(EditedRecord, ALineNoRunWroteRenamesNothing) {
+  Sandbox box;
+  box.write("2013-05-12_1422-042.jpg", kPhoto);
+  box.write("2014-07-19_1803-001.jpg", kOther);
+  keepRecord(box, ".hidden-> 2013-05-12_1422-042.jpg\n" + std::string("\"IMG_0042.JPG\0zz\"-> ", 20) +
+                      "2013-05-12_1422-042.jpg\n\"D\x1b[2JSC.jpg\"-> 2014-07-19_1803-001.jpg\n");
+  auto before = box.listing();
+  Outcome undone = box.undo({"../record.log"});
+  EXPECT_EQ(undone.out,
+            "IGNORE: line 3 does not parse, ../record.log\n"
+            "IGNORE: line 2 does not parse, ../record.log\n"
+            "IGNORE: not .jpg, .hidden\n");
+  EXPECT_EQ(box.listing(), before);
+}
+
+// A file that cannot be a record is read no further, and makes the status
+// 1: a file of zeros, endless ones on standard input, a line without end.
+TEST(EndlessRecord, IsReadNoFurther) {
+  Sandbox box;
+  Outcome zeros = box.undo({"/dev/zero"});
+  EXPECT_EQ(zeros.out, "IGNORE: not a record, /dev/zero\n");
+  EXPECT_EQ(zeros.status, 1);
+
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  std::atomic<bool> done{false};
+  std::thread endless([&] {
+    signal(SIGPIPE, SIG_IGN);
+    std::string chunk(65536, '\0');
+    while (!done && write(fds[1], chunk.data(), chunk.size()) > 0) {
+    }
+    close(fds[1]);
+  });
+  Launch how;
+  how.inFd = fds[0];
+  Outcome fromInput = box.undo({}, how);
+  close(fds[0]);
+  done = true;
+  endless.join();
+  EXPECT_EQ(fromInput.out, "IGNORE: not a record, standard input\n");
+  EXPECT_EQ(fromInput.status, 1);
+
+  std::ofstream(box.root() / "line.log", std::ios::binary) << std::string(8 * 1024 * 1024, 'a');
+  Outcome line = box.undo({"../line.log"});
+  EXPECT_EQ(line.out, "IGNORE: not a record, ../line.log\n");
+  EXPECT_EQ(line.status, 1);
+}
+
+// Where standard input is a terminal and no record is named, nobody is about
+// to type one: the help text, as photonym gives it without arguments.
+TEST(UndoOptions, ATerminalOnStandardInputGetsTheHelp) {
+  int leader = -1, follower = -1;
+  if (openpty(&leader, &follower, nullptr, nullptr, nullptr) != 0)
+    GTEST_SKIP() << "no pseudo-terminal can be opened here: " << std::strerror(errno);
+  Sandbox box;
+  Launch how;
+  how.inFd = follower;
+  Outcome r = box.undo({}, how);
+  close(leader);
+  close(follower);
+  EXPECT_EQ(r.out, kUndoHelp);
+  EXPECT_EQ(r.status, 0);
+}
+
+// With -p, each step sees what the steps before it would have done: a record
+// and the record of its undo, given together, print what they do.
+TEST(Undo, PrintOnlyFollowsItsOwnSteps) {
+  Sandbox box;
+  box.write("x/2013-05-12_1422-001.jpg", kOther);
+  box.write("x/DSC.jpg", kPhoto);
+  box.write("IMG_0042.JPG", kPhoto);
+  keepRecord(box, box.run({"x/2013-05-12_1422-001.jpg", "x/DSC.jpg", "IMG_0042.JPG"}).out);
+  std::ofstream(box.root() / "undone.log", std::ios::binary) << box.undo({"../record.log"}).out;
+  auto before = box.listing();
+  Outcome shown = box.undo({"-p", "../record.log", "../undone.log"});
+  EXPECT_EQ(box.listing(), before);
+  Outcome done = box.undo({"../record.log", "../undone.log"});
+  std::string expected = done.out;
+  for (std::size_t at; (at = expected.find("-> ")) != std::string::npos;) expected.replace(at, 3, " : ");
+  EXPECT_EQ(shown.out, expected);
+  // The undo's own record first, its last line first: the names photonym
+  // gave come back, and then go again.
+  EXPECT_EQ(done.out,
+            "x/2013-05-12_1422-001.jpg-> x/2014-07-19_1803-001.jpg\n"
+            "x/DSC.jpg-> x/2013-05-12_1422-001.jpg\n"
+            "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n"
+            "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n"
+            "x/2013-05-12_1422-001.jpg-> x/DSC.jpg\n"
+            "x/2014-07-19_1803-001.jpg-> x/2013-05-12_1422-001.jpg\n");
+  EXPECT_EQ(box.listing(), before);
+  // A name that is taken is told as the run would find it.
+  box.write("2013-05-12_1422-042.jpg", "a newcomer");
+  EXPECT_EQ(box.undo({"-p", "../undone.log"}).out,
+            "x/2013-05-12_1422-001.jpg : x/2014-07-19_1803-001.jpg\n"
+            "x/DSC.jpg : x/2013-05-12_1422-001.jpg\n"
+            "IMG_0042.JPG : 2013-05-12_1422-042.jpg\n"
+            "ERROR: file 2013-05-12_1422-042.jpg already exists\n");
+}
+
+// A record of half a million renames is held once: the undo runs in a data
+// segment of twice its size and a few MiB more; and where memory runs out,
+// the run ends with a clear line and status 1.
+#if defined(__SANITIZE_ADDRESS__)
+#define PHOTONYM_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PHOTONYM_UNDER_ASAN 1
+#endif
+#endif
+
+TEST(LargeRecord, IsHeldOnce) {
+#ifdef PHOTONYM_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves more than any limit of the data segment";
+#else
+  Sandbox box;
+  std::string record;
+  char line[96];
+  for (int k = 0; k < 500000; ++k) {
+    std::snprintf(line, sizeof line, "holiday/DSC_%07d_family.jpg-> holiday/2013-05-12_1422-%06d.jpg\n", k, k);
+    record += line;
+  }
+  keepRecord(box, record);
+  Launch how;
+  how.dataLimit = 2 * record.size() + 16 * 1024 * 1024;
+  Outcome held = box.undo({"-p", "../record.log"}, how);
+  EXPECT_EQ(held.status, 0) << held.err;
+  EXPECT_EQ(held.err, "");
+  EXPECT_EQ(std::count(held.out.begin(), held.out.end(), '\n'), 500001);
+
+  how.dataLimit = record.size() / 2;
+  Outcome short_of_memory = box.undo({"../record.log"}, how);
+  EXPECT_EQ(short_of_memory.err, "ERROR: out of memory\n");
+  EXPECT_EQ(short_of_memory.status, 1);
+#endif
 }
 
 }  // namespace

@@ -204,7 +204,8 @@ TEST(TookEffect, WhereTheOldNameIsFreeAndThePhotoAtTheNew) {
     Photo photo = source.next();
     ASSERT_TRUE(photo.is_open());
     c.arrange(box.dir());
-    EXPECT_EQ(photo.took_effect(t.c_str()), c.tookEffect);
+    EXPECT_EQ(photo.outcome_of_failed_rename(t.c_str(), EIO),
+              c.tookEffect ? PhotoFile::Outcome::kTookEffect : PhotoFile::Outcome::kRefused);
   }
 }
 

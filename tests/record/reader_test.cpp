@@ -1,10 +1,18 @@
 // The record read back: each kind of line, names raw and quoted, and the
-// lines that photonym never writes.
+// lines that photonym never writes; a record's lines as editors save them;
+// and a file that cannot be a record, read no further.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "record/reader.h"
+#include "support/pipes.h"
+#include "support/sandbox.h"
 #include "support/test_names.h"
 
 namespace {
@@ -24,7 +32,8 @@ class ReadLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ReadLine, GivesItsKindAndNames) {
   const LineCase& c = GetParam();
-  RecordLine read = read_record_line(c.line);
+  std::string line = c.line;
+  RecordLine read = read_record_line(line);
   EXPECT_EQ(read.kind, c.kind);
   if (c.kind == Kind::kRenamed || c.kind == Kind::kPrintOnly) {
     EXPECT_EQ(read.old_name, c.old_name);
@@ -70,7 +79,99 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"QuotedNameWithANul", R"("a\000.jpg"-> )" + kNew, Kind::kUnreadable, "", ""},
         LineCase{"QuotedOldWithoutSeparator", R"("a.jpg")" + kNew, Kind::kUnreadable, "", ""},
         LineCase{"TakenWithABadName", "ERROR: file \"x already exists", Kind::kUnreadable, "", ""},
-        LineCase{"CarriageReturnAtTheEnd", "IMG_0042.JPG-> " + kNew + "\r", Kind::kUnreadable, "", ""}),
+        LineCase{"CarriageReturnAtTheEnd", "IMG_0042.JPG-> " + kNew + "\r", Kind::kUnreadable, "", ""},
+        // Inside quotes, what the record writes escaped is never raw.
+        LineCase{"RawNulInQuotes", std::string("\"IMG_0042.JPG\0zz\"-> ", 21) + kNew, Kind::kUnreadable, "", ""},
+        LineCase{"RawEscapeByteInQuotes", "\"a\x1b[2J.jpg\"-> " + kNew, Kind::kUnreadable, "", ""},
+        LineCase{"RawNotUtf8InQuotes", "\"a\xFF.jpg\"-> " + kNew, Kind::kUnreadable, "", ""},
+        LineCase{"RawLineSeparatorInQuotes", "\"a\xE2\x80\xA8.jpg\"-> " + kNew, Kind::kUnreadable, "", ""},
+        LineCase{"RawRightToLeftOverrideInQuotes", "\"a\xE2\x80\xAE.jpg\"-> " + kNew, Kind::kUnreadable, "", ""},
+        LineCase{"EscapedLineSeparator", R"("a\342\200\250.jpg"-> )" + kNew, Kind::kRenamed, "a\xE2\x80\xA8.jpg", kNew},
+        LineCase{"RawInvisibleOutOfQuotes", "a\xE2\x80\x8B.jpg-> " + kNew, Kind::kUnreadable, "", ""},
+        // As versions before 1.2 wrote them: a raw name that begins with a blank.
+        LineCase{"RawLeadingBlank", " x.jpg-> " + kNew, Kind::kRenamed, " x.jpg", kNew},
+        LineCase{"QuotedLeadingBlank", R"(" x.jpg"-> )" + kNew, Kind::kRenamed, " x.jpg", kNew}),
     exiftest::CaseName());
+
+// The names of a line are read in the line's own text: each ends in a NUL
+// there, so that the text serves as the names it holds.
+TEST(ReadLine, EachNameEndsInANulInTheLine) {
+  std::string line = R"("a\nb.jpg"-> )" + kNew;
+  RecordLine read = read_record_line(line);
+  ASSERT_EQ(read.kind, Kind::kRenamed);
+  EXPECT_EQ(read.old_name.data()[read.old_name.size()], '\0');
+  EXPECT_EQ(read.new_name.data()[read.new_name.size()], '\0');
+  EXPECT_EQ(std::string(read.old_name.data()), "a\nb.jpg");
+  EXPECT_EQ(std::string(read.new_name.data()), kNew);
+}
+
+// A record's lines, as editors save them.
+struct TextCase {
+  const char* name;
+  std::string text;
+  std::vector<std::pair<std::size_t, std::string>> renamed;  // line number, old name, of each rename read
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadRecord : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ReadRecord, AsEditorsSaveIt) {
+  const TextCase& c = GetParam();
+  std::string text = c.text;
+  RecordReader reader(text);
+  std::vector<std::pair<std::size_t, std::string>> renamed;
+  for (RecordLine line; reader.next(line);)
+    if (line.kind == Kind::kRenamed) renamed.emplace_back(reader.line_number(), std::string(line.old_name));
+  EXPECT_EQ(renamed, c.renamed);
+}
+
+const std::string kA = "a.jpg-> " + kNew, kB = "b.jpg-> " + kNew;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadRecord,
+    ::testing::Values(TextCase{"AsPhotonymWritesIt", kA + "\n" + kB + "\n", {{1, "a.jpg"}, {2, "b.jpg"}}},
+                      TextCase{"Empty", "", {}}, TextCase{"AByteOrderMark", "\xEF\xBB\xBF" + kA + "\n", {{1, "a.jpg"}}},
+                      TextCase{"CrLf", kA + "\r\n" + kB + "\r\n", {{1, "a.jpg"}, {2, "b.jpg"}}},
+                      TextCase{"NoNewlineAfterTheLast", kA + "\n" + kB, {{1, "a.jpg"}, {2, "b.jpg"}}},
+                      TextCase{"BlankLinesCounted", "\n" + kA + "\n\r\n\n" + kB + "\n\n", {{2, "a.jpg"}, {5, "b.jpg"}}},
+                      // A mark inside the text is no editor's: the name holds it raw.
+                      TextCase{"AMarkLater", kA + "\n\xEF\xBB\xBF" + kB + "\n", {{1, "a.jpg"}}}),
+    exiftest::CaseName());
+
+// A file whose bytes cannot be a record is read no further: a NUL byte
+// outside quotes, or a line longer than any record holds.
+TEST(ReadRecordFile, WhatCannotBeARecord) {
+  photonymtest::Sandbox box;
+  auto read = [&](const std::string& bytes, std::size_t longest = 1000) {
+    std::ofstream(box.dir() / "r", std::ios::binary) << bytes;
+    std::string text;
+    return read_record((box.dir() / "r").c_str(), longest, text);
+  };
+  EXPECT_EQ(read(kA + "\n"), RecordText::kRead);
+  EXPECT_EQ(read(std::string(4096, '\0')), RecordText::kNotARecord);
+  EXPECT_EQ(read(kA + "\n" + std::string("x\0y", 3) + "\n"), RecordText::kNotARecord);
+  EXPECT_EQ(read(std::string("\"a\0b.jpg\"-> ", 12) + kNew + "\n"), RecordText::kRead) << "a NUL in quotes: the line's";
+  EXPECT_EQ(read(std::string(1000, 'a') + "\n"), RecordText::kRead);
+  EXPECT_EQ(read(std::string(1001, 'a') + "\n"), RecordText::kNotARecord);
+  std::string text;
+  EXPECT_EQ(read_record((box.dir() / "missing").c_str(), 1000, text), RecordText::kCannotOpen);
+}
+
+// Standard input, or a pipe, is read as it comes, and no further than a
+// byte that tells it is no record: an endless stream ends there.
+TEST(ReadRecordFile, APipeReadAsItComes) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string record;
+  for (int k = 0; k < 50000; ++k) record += kA + "\n";
+  std::thread writer = photonymtest::feedPipe(fds[1], record);
+  std::string text;
+  EXPECT_EQ(read_record(("/dev/fd/" + std::to_string(fds[0])).c_str(), 1000, text), RecordText::kRead);
+  writer.join();
+  close(fds[0]);
+  EXPECT_EQ(text, record);
+  EXPECT_EQ(read_record("/dev/zero", 1000, text), RecordText::kNotARecord);
+}
 
 }  // namespace

@@ -72,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "202\xC3:05:12 14:22:33"},
         StampCase{"C1Control", "2013:05:12 14:\xC2\x9B:33", "", "", Ignored::kUnsupportedDate,
                   "2013:05:12 14:\xC2\x9B:33"},
+        // U+061C, the Arabic letter mark, a control of the bidirectional
+        // order: no new name holds one.
+        StampCase{"BidirectionalControl", "2013:05:\xD8\x9C 14:22:33", "", "", Ignored::kUnsupportedDate,
+                  "2013:05:\xD8\x9C 14:22:33"},
         StampCase{"ASeparatorInTheStamp", "2013:05:12 ->: x", "", "", Ignored::kUnsupportedDate, "2013:05:12 ->: x"},
         StampCase{"SpacedColonInTheStamp", "2013:05:12  :: x", "", "", Ignored::kUnsupportedDate, "2013:05:12  :: x"},
         StampCase{"Backslash", "2013:05:12 1\\:22:33", "", "", Ignored::kUnsupportedDate, "2013:05:12 1\\:22:33"}),

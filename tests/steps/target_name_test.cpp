@@ -83,7 +83,7 @@ TEST(DateName, IsWhatPhotonymGives) {
         "2013-05-12_1422-042.jpg/x.jpg", "2013-05-12_14\n2-042.jpg",
         "2013-05-12_1\xFF"
         "2-042.jpg",
-        "2013-05-12_-> x-042.jpg", "2013-05-12_1422.jpg", ""}) {
+        "2013-05-12_-> x-042.jpg", "2013-05-12_1422.jpg", "2013-05-\xD8\x9C_1422-042.jpg", ""}) {
     EXPECT_EQ(date_name_stamp(not_one), "") << not_one;
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "steps/target_name.h"
 #include "steps/undo_plan.h"
 #include "support/test_names.h"
 
@@ -33,7 +34,8 @@ TEST_P(Plan, TakesBackWhatWasRenamedLastFirst) {
   const PlanCase& c = GetParam();
   std::vector<Record> records;
   for (std::size_t k = 0; k < c.records.size(); ++k) records.push_back({"r" + std::to_string(k), c.records[k]});
-  std::vector<UndoStep> steps = plan_undo(records);
+  UndoPlan plan = plan_undo(records);
+  const std::vector<UndoStep>& steps = plan.steps;
   ASSERT_EQ(steps.size(), c.steps.size());
   for (std::size_t k = 0; k < steps.size(); ++k) {
     SCOPED_TRACE("step " + std::to_string(k));
@@ -44,7 +46,11 @@ TEST_P(Plan, TakesBackWhatWasRenamedLastFirst) {
     }
     EXPECT_EQ(steps[k].from, c.steps[k].from);
     EXPECT_EQ(steps[k].to, c.steps[k].to);
-    EXPECT_EQ(steps[k].stamps, c.steps[k].stamps);
+    if (c.steps[k].why != Ignored::kNone) continue;
+    std::vector<std::string> stamps;
+    for (const char* name : {steps[k].from, steps[k].to})
+      if (!date_name_stamp(name).empty()) stamps.emplace_back(date_name_stamp(name));
+    EXPECT_EQ(stamps, c.steps[k].stamps);
   }
 }
 
@@ -86,15 +92,40 @@ INSTANTIATE_TEST_SUITE_P(
                  {{Ignored::kNone, kB, "holiday.jpg", {kStampB}},
                   {Ignored::kLineDoesNotParse, "", "", {}, 2},
                   {Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
-        PlanCase{"ALastLineCutShort",
-                 {"IMG_0042.JPG-> " + kA + "\nholiday.jpg-> 2014-07-"},
-                 {{Ignored::kLineDoesNotParse, "", "", {}, 2}, {Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+        // A last line without its newline is read, and one cut short names
+        // no date name.
+        PlanCase{
+            "ALastLineCutShort",
+            {"IMG_0042.JPG-> " + kA + "\nholiday.jpg-> 2014-07-"},
+            {{Ignored::kNoDateName, "2014-07-", "holiday.jpg", {}}, {Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+        PlanCase{"ALastLineWithoutItsNewline",
+                 {"IMG_0042.JPG-> " + kA + "\nholiday.jpg-> " + kB},
+                 {{Ignored::kNone, kB, "holiday.jpg", {kStampB}}, {Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+        // As an editor saves a record: a byte order mark, CR LF, blank lines.
+        PlanCase{"AsAnEditorSavesIt",
+                 {"\xEF\xBB\xBFIMG_0042.JPG-> " + kA + "\r\n\r\n\nholiday.jpg-> " + kB + "\r\n\r\n"},
+                 {{Ignored::kNone, kB, "holiday.jpg", {kStampB}}, {Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+        PlanCase{
+            "ARefusalAfterABlankLine", {"IMG_0042.JPG-> " + kA + "\n\nERROR: file " + kA + " already exists\n"}, {}},
+        // No name that photonym renames ends otherwise.
+        PlanCase{"AnOldNameNotJpg",
+                 {".hidden-> " + kA + "\nIMG_0042.txt-> " + kB + "\n"},
+                 {{Ignored::kNotJpg, kB, "IMG_0042.txt", {}}, {Ignored::kNotJpg, kA, ".hidden", {}}}},
         PlanCase{"NotOneDirectory",
                  {"a/IMG_0042.JPG-> b/" + kA + "\n../IMG_0042.JPG-> " + kA + "\n"},
                  {{Ignored::kNotOneDirectory, kA, "../IMG_0042.JPG", {}},
                   {Ignored::kNotOneDirectory, "b/" + kA, "a/IMG_0042.JPG", {}}}},
         PlanCase{"NoDateName", {"a.jpg-> b.jpg\n"}, {{Ignored::kNoDateName, "b.jpg", "a.jpg", {}}}}),
     exiftest::CaseName());
+
+// How many renames that took effect each record names: a record of a second
+// run over renamed photos names none.
+TEST(Plan, CountsTheRenamesOfEachRecord) {
+  std::vector<Record> records = {{"first", "IMG_0042.JPG-> " + kA + "\nholiday.jpg-> " + kB + "\n"},
+                                 {"second", kA + "-> " + kA + "\nERROR: file " + kA + " already exists\n"},
+                                 {"empty", ""}};
+  EXPECT_EQ(plan_undo(records).renames, (std::vector<std::size_t>{2, 0, 0}));
+}
 
 TEST(InOneDirectory, TheSameDirectoryAndAFileThere) {
   EXPECT_TRUE(in_one_directory("x.jpg", "y.jpg"));

@@ -55,6 +55,7 @@ struct Launch {
   bool closeOut = false;  // standard output closed (>&-)
   uid_t uid = 0;          // run as this user unless 0
   rlim_t fileSizeLimit = RLIM_INFINITY;
+  rlim_t dataLimit = RLIM_INFINITY;  // RLIMIT_DATA: the heap and the private mappings
   bool ignoreSigpipe = false;
   bool noThreads = false;  // a seccomp policy refuses to start threads
   // When set, the tool may hold this many descriptors open (RLIMIT_NOFILE),
@@ -126,6 +127,9 @@ inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& 
   struct rlimit limit {
     how.fileSizeLimit, how.fileSizeLimit
   };
+  struct rlimit data {
+    how.dataLimit, how.dataLimit
+  };
 
   pid_t pid = fork();
   if (pid != 0) return pid;
@@ -142,6 +146,7 @@ inline pid_t spawnPhotonym(const fs::path& dir, const std::vector<std::string>& 
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
   }
+  if (how.dataLimit != RLIM_INFINITY) setrlimit(RLIMIT_DATA, &data);
   signal(SIGPIPE, how.ignoreSigpipe ? SIG_IGN : SIG_DFL);
   if (how.openFilesLimit != 0) inheritDescriptors(how.openFilesLimit, how.freeDescriptors);
   if (how.noThreads && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||

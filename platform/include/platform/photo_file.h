@@ -7,8 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+
+// The directory a photo was opened in, on POSIX systems (photo_file_posix.cpp).
+class Folder;
 
 // Which file an open photo is. Identities are only compared.
 class FileIdentity {
@@ -31,7 +36,10 @@ class FileIdentity {
 
 // A photo opened for reading. A photo that is to be renamed stays open until
 // it has its new name and its mode, so that both reach the very file that was
-// read.
+// read. Its name is resolved once: the photo is opened, tested and renamed in
+// the directory its name named when it was opened (on POSIX relative to a
+// descriptor of it), so that a symbolic link or a folder swapped meanwhile
+// cannot take it into another directory.
 class PhotoFile {
  public:
   // `for_rename`: the photo may get a new name and be made readable later.
@@ -52,6 +60,10 @@ class PhotoFile {
   // Opens `path` for reading, without waiting for a FIFO's writer or a
   // device. False, with errno set, when it cannot be opened.
   bool open(const char* path);
+  // The same for a regular file alone (through symbolic links): anything else
+  // is not opened at all, and errno is 0. The only kind of file that is
+  // opened ahead of its turn.
+  bool open_regular(const char* path);
   bool is_open() const { return native_ != -1; }
   // Whether the file is a regular file, whose size is known from the start.
   bool regular() const { return regular_; }
@@ -66,8 +78,21 @@ class PhotoFile {
 
   // Renames the photo, opened as `from`, to `to` in the same directory,
   // never replacing a file that is there. Returns 0, or -1 with errno set
-  // (EEXIST when `to` is taken).
+  // (EEXIST when `to` is taken, EXDEV when `to` names another directory).
   int rename(const char* from, const char* to);
+
+  // What came of a rename from `from` to `to` that answered a failure,
+  // `error`: where a FUSE or network mount lost the answer, it may have
+  // taken effect all the same. It took effect where nothing is left at
+  // `from` (not even a dangling symbolic link; where the system still knows
+  // the name from before, as a FUSE mount's cache of names does, the
+  // directory is listed) and the photo is at `to`: the same file, or, since
+  // a FUSE or network mount may show it under another identity, a regular
+  // file of its size that begins with `head`, the first bytes read of it.
+  // It is not known where the file system is gone (ENOTCONN, ECONNABORTED)
+  // or the names cannot be looked at, so that neither can be told.
+  enum class Outcome { kRefused, kTookEffect, kUnknown };
+  Outcome outcome_of_failed_rename(const char* from, const char* to, int error, std::string_view head) const;
   // Makes the renamed photo readable by all: mode 0644 on POSIX (its owner
   // may write it, everyone may read it), the read-only attribute cleared on
   // Windows. Only the file that was read is changed, and only where it was
@@ -76,14 +101,6 @@ class PhotoFile {
   void make_readable_by_all();
 
   const FileIdentity& identity() const { return identity_; }
-
-  // Whether the file at `name` (not followed if it is a symbolic link) is
-  // this photo: the same file, or a regular file of its size that begins
-  // with `head`, the first bytes read of it. For a rename that reported a
-  // failure: where the file system lost its answer, the photo may have its
-  // new name all the same, and on a FUSE or network mount the file may show
-  // another identity under it.
-  bool is_at(const char* name, const char* head, std::size_t head_size) const;
 
   // A file that gives no byte for this long is taken to give none: a FIFO
   // whose writer writes nothing, a terminal nobody types at.
@@ -101,7 +118,12 @@ class PhotoFile {
     volume_known_ = other.volume_known_;
     readable_by_all_ = other.readable_by_all_;
     through_link_ = other.through_link_;
+    folder_ = std::move(other.folder_);
   }
+  // Whether a file is at `name` (not followed): 1 yes, 0 no, -1 unknown.
+  int anything_at(const char* name) const;
+  // Whether the file at `name` is this photo: 1 yes, 0 no, -1 unknown.
+  int photo_at(const char* name, std::string_view head) const;
 
   bool for_rename_;
   std::intptr_t native_ = -1;  // the system's own reference to the open file
@@ -114,23 +136,14 @@ class PhotoFile {
   bool volume_known_ = false;
   bool readable_by_all_ = false;  // as make_readable_by_all would leave it already
   bool through_link_ = false;     // its name is a symbolic link to it
+  std::shared_ptr<Folder> folder_;
 };
 
-// Reads the whole of the file `path`, or of standard input when `path` is
-// null, into `text`, waiting for its end as long as it takes (a record piped
-// from a run still going). False, with errno set, when it cannot be opened
-// or read to its end.
-bool read_whole_file(const char* path, std::string& text);
-
-// True when nothing is at `name`, not even a dangling symbolic link. Asked
-// after a rename that reported a failure: where the system still knows the
-// name from before (a FUSE mount's cache of names, which a failed rename
-// leaves as it was), the directory is listed.
-bool nothing_at(const char* name);
-
-// True when `path` names a regular file (through symlinks): the only kind of
-// file that is opened ahead of its turn.
-bool is_regular_file(const char* path);
+// What is at `name`, looked at without opening it: nothing, a symbolic link
+// to nothing, a directory or a regular file (through links), another kind
+// of file (a FIFO, a device, a socket), or what cannot be told.
+enum class FileKind { kNothing, kDanglingLink, kDirectory, kRegular, kOther, kUnknown };
+FileKind kind_of(const char* name);
 
 // True when an open failed because the process, or the system, may open no
 // more files (errno EMFILE or ENFILE).

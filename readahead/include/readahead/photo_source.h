@@ -66,10 +66,11 @@ class Photo {
   // Gives it the name `to` in its directory, never replacing a file
   // (PhotoFile::rename); the source hears of it. 0, or -1 with errno set.
   int rename(const char* to);
-  // After a rename to `to` that reported a failure: whether it took effect
-  // all the same (nothing left at its name, the photo at `to`), as where a
-  // network mount lost the answer. The source then hears of the rename.
-  bool took_effect(const char* to);
+  // After a rename to `to` that answered the failure `error`: whether it
+  // took effect all the same, as where a network mount lost the answer, or
+  // whether that cannot be known (PhotoFile::outcome_of_failed_rename).
+  // Unless it was refused, the source hears of the rename.
+  PhotoFile::Outcome outcome_of_failed_rename(const char* to, int error);
   void make_readable_by_all() { file_.make_readable_by_all(); }
 
  private:

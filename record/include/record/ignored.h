@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-enum class Ignored {
+enum class Ignored : unsigned char {
   kNone,             // not passed over
   kNotJpg,           // the name does not end in ".jpg"
   kCannotOpen,       // the file cannot be opened
@@ -18,13 +18,19 @@ enum class Ignored {
   kNoDate,           // no date field of 16 characters or more
   kUnsupportedDate,  // the chosen date text fails the layout; the detail is the text
   // photonym-undo's: a record, or a line of one, that it cannot take back.
-  kCannotOpenRecord,  // the record cannot be opened
-  kCannotReadRecord,  // the record cannot be read to its end
-  kLineDoesNotParse,  // the detail is the line's number, the name the record's
-  kNotOneDirectory,   // the line's two names lie in different directories
-  kNoDateName,        // neither of the line's names is a date name
-  kNoLongerThere,     // nothing is at the name to rename back
-  kNotThePhoto,       // the file there does not give the line's date name
+  kCannotOpenRecord,     // the record cannot be opened
+  kCannotReadRecord,     // the record cannot be read to its end
+  kNotARecord,           // a file that cannot be a record (a NUL byte, a line without end)
+  kNoRename,             // a record that names no rename that took effect
+  kNamesElsewhere,       // none of a record's names is here: they are relative to photonym's folder
+  kLineDoesNotParse,     // the detail is the line's number, the name the record's
+  kNotOneDirectory,      // the line's two names lie in different directories
+  kNoDateName,           // neither of the line's names is a date name
+  kNoLongerThere,        // nothing is at either name of the line
+  kNotRenamedInThatRun,  // the photo is still at its old name
+  kDanglingLink,         // at the new name, a symbolic link to nothing
+  kDirectory,            // at the new name, a directory
+  kOtherMinute,          // the photo there was not taken in the minute of the line's date names
 };
 
 // Prints "IGNORE: " and the reason's text, then, where the reason takes one,

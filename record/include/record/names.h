@@ -10,24 +10,34 @@
 // Whether `text` holds what the record writes only in quotes: a control byte
 // (below 0x20) or DEL, which printed raw would make a line of its own that
 // claims a rename that never happened or drive the terminal of whoever reads
-// the record; a byte that is not part of well-formed UTF-8, or a C1 control
-// (U+0080 to U+009F), which an 8-bit terminal takes for a control; or a
-// separator. A new name never holds any of these: they would come back
-// whenever the name is shown.
+// the record; a byte that is not part of well-formed UTF-8; a code point
+// that does not show as a character: a C1 control (U+0080 to U+009F), which
+// an 8-bit terminal takes for a control, the line and paragraph separators
+// U+2028 and U+2029, which a Unicode-aware reader takes for line ends, a
+// bidirectional control (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+// U+2069), which shows a name in another order, or an invisible one (U+200B
+// to U+200D, U+2060, U+FEFF), by which two names look the same; or a
+// separator (kSeparators). A new name never holds any of these: they would
+// come back whenever the name is shown.
 bool holds_what_is_quoted(std::string_view text);
 
-// Whether the record writes `name` quoted: it holds what is quoted, or
-// begins with a double quote (so that a raw name never looks like a quoted
-// one) or with one of the words that begin a line (kLineWords).
+// Whether a name may stand raw in a line that a reader reads back: it holds
+// nothing that is quoted and begins neither with a double quote (so that a
+// raw name never looks like a quoted one) nor with one of the words that
+// begin a line (kLineWords).
+bool may_stand_raw(std::string_view name);
+
+// Whether the record writes `name` quoted: it may not stand raw, or it begins
+// or ends with a blank, which a line would not show.
 bool needs_quotes(std::string_view name);
 
 // A name as the record shows it: byte for byte, without a copy, unless it
 // needs quotes; then in double quotes, as a C string literal: \a \b \t \n \v
 // \f \r for those control bytes, \" and \\ for the quote and the backslash,
 // and \ooo, always three octal digits, for every other control byte, DEL,
-// every byte that is not part of well-formed UTF-8 and each byte of a C1
-// control. Every other byte, well-formed UTF-8 and the separators among it,
-// stands for itself.
+// every byte that is not part of well-formed UTF-8 and each byte of a code
+// point that does not show. Every other byte, well-formed UTF-8 and the
+// separators and blanks among it, stands for itself.
 //
 // Every line that shows a name shows it through here: the old name, the new
 // name, and any text taken from the file (the date text of an unsupported
@@ -51,7 +61,13 @@ class Shown {
 // quote): each escape is the one byte it stands for, every other byte is
 // itself, up to the first double quote that is not escaped. Returns true with
 // the name in `name` and `at` just past the closing quote; false when the
-// text there is not a quoted name, or one of a NUL, which no name holds.
+// text there is not a quoted name: one cut short, with an escape of none of
+// these forms, a NUL (which no name holds), or a byte raw that Shown would
+// have escaped.
 bool read_quoted(std::string_view text, std::size_t& at, std::string& name);
+
+// The same, in place: the name is written over its quoted form, from the
+// opening quote at `at` on, and is `length` bytes long.
+bool decode_quoted(char* text, std::size_t size, std::size_t& at, std::size_t& length);
 
 #endif

@@ -20,7 +20,8 @@ void write_renamed(const char* old_name, const char* new_name);
 void write_print_only(const char* old_name, const char* new_name);
 
 // "ERROR: file NEW already exists": the refusal of the rename of the line
-// before, whose new name was taken.
+// before, whose new name was taken; handed to the system at once, so that the
+// record of a run that is killed claims no rename that did not happen.
 void write_taken(const char* new_name);
 
 // "ERROR: path too long, NAME".
@@ -28,11 +29,13 @@ void write_path_too_long(const char* name);
 
 // On standard error, after handing over the lines before it, so that a log
 // of both streams keeps the order: "rename error: TEXT", the refusal of the
-// rename of the line before for another reason than a taken name; and
-// "WARNING: the rename took effect, though the file system answered: TEXT".
-// TEXT is the system's text for `error`.
+// rename of the line before for another reason than a taken name;
+// "WARNING: the rename took effect, though the file system answered: TEXT";
+// and "WARNING: it is not known whether the rename took effect: TEXT", where
+// the file system is gone. TEXT is the system's text for `error`.
 void report_rename_error(int error);
 void report_took_effect(int error);
+void report_unknown_outcome(int error);
 
 // Writes one line to standard output (buffered); a failed write ends the run.
 void print_line(const char* format, ...) PHOTONYM_PRINTF(1, 2);
@@ -47,5 +50,9 @@ void finish_output();
 // Says on standard error that standard output failed with `error`, and ends
 // the process with status 1. Nothing more is written to standard output.
 [[noreturn]] void output_failed(int error);
+
+// Hands over the lines written so far, says on standard error that memory
+// ran out, and ends the process with status 1.
+[[noreturn]] void memory_ran_out();
 
 #endif

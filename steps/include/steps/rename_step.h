@@ -11,10 +11,11 @@
 // photo to `to` in its directory without ever replacing a file. Every
 // outcome is told: "ERROR: file NEW already exists" on standard output where
 // the rename, or the test under the directory's lock, found something at
-// `to`; "rename error: ..." on standard error for any other failure; and for
-// a rename that reported a failure but took effect (a lost answer of a
-// network mount), a "WARNING: " line on standard error with what the file
-// system answered. True when the photo has the name `to`.
+// `to`; "rename error: ..." on standard error for any other failure; for a
+// rename that reported a failure but took effect (a lost answer of a network
+// mount), a "WARNING: " line on standard error with what the file system
+// answered; and one for a rename whose outcome cannot be known (the file
+// system is gone). True when the photo has the name `to`.
 bool rename_and_record(Photo& photo, const char* to);
 
 // Builds the target name of the photo and writes it beside the old one;

@@ -4,13 +4,15 @@
 #define PHOTONYM_STEPS_UNDO_PLAN_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "record/ignored.h"
 
-// A record as read: its name (as the undo's lines show it) and its text.
+// A record as read: its name (as the undo's lines show it) and its text, in
+// which planning decodes the names in place.
 struct Record {
   std::string name;
   std::string text;
@@ -18,24 +20,32 @@ struct Record {
 
 // One rename to take back, or a line that cannot be taken back.
 struct UndoStep {
+  // The name the photo was given, which it has now, and the name it is
+  // given back: each in its record's text, ending in a NUL.
+  const char* from = nullptr;
+  const char* to = nullptr;
+  std::uint32_t line = 0;    // kLineDoesNotParse: the line's number in its record
+  std::uint32_t record = 0;  // the record's place among the records
   // kNone, or why the line cannot be taken back: kLineDoesNotParse,
-  // kNotOneDirectory (the two names lie in different directories) or
-  // kNoDateName (neither name is a date name).
+  // kNotOneDirectory (the two names lie in different directories), kNotJpg
+  // (the old name does not end in ".jpg", as no name photonym renames does)
+  // or kNoDateName (neither name is a date name).
   Ignored why = Ignored::kNone;
-  std::string from;                 // the name the photo was given, which it has now
-  std::string to;                   // the name it is given back
-  std::vector<std::string> stamps;  // the date stamps of the line's date names
-  const Record* record = nullptr;   // kLineDoesNotParse: the record, and the line's number in it
-  std::size_t line = 0;
 };
 
-// The steps for the records' lines, read as one text in the order given:
-// every "old-> new" line that its refusal does not follow ("ERROR: file NEW
-// already exists", or a "rename error" line in a log of both streams), and
-// every line that does not parse, from the last to the first. Every other
-// line (of a run with -p, IGNORE: and ERROR: lines, warnings) is passed over.
-// A last line without its newline, cut short, does not parse.
-std::vector<UndoStep> plan_undo(const std::vector<Record>& records);
+struct UndoPlan {
+  // Every "old-> new" line that its refusal does not follow ("ERROR: file
+  // NEW already exists", or a "rename error" line in a log of both streams),
+  // and every line that does not parse, from the last to the first. Every
+  // other line (of a run with -p, IGNORE: and ERROR: lines, warnings) is
+  // passed over.
+  std::vector<UndoStep> steps;
+  // For each record, how many renames that took effect it names.
+  std::vector<std::size_t> renames;
+};
+
+// The plan of the records, read as one text in the order given.
+UndoPlan plan_undo(std::vector<Record>& records);
 
 // Whether `from` and `to` lie in one directory (where_it_lies in
 // platform/names.h), and `to` names a file there (not "", "." or "..").

@@ -1,27 +1,68 @@
-// photonym-undo's step for one line of the records: the photo at the line's
-// new name is checked and given its old name back.
+// A run of photonym-undo: its records read and planned, each step taken back
+// with the photo at the step's new name, and what the run found told.
 #ifndef PHOTONYM_STEPS_UNDO_STEP_H
 #define PHOTONYM_STEPS_UNDO_STEP_H
 
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "readahead/photo_source.h"
 #include "steps/undo_plan.h"
 
-// The records named (each read whole), or standard input when none is; a
-// record that cannot be opened or read gets its IGNORE line and no text.
-std::vector<Record> read_records(std::span<char*> names);
+class UndoRun {
+ public:
+  // Reads the records named (standard input when none is) and plans their
+  // undo: a record that cannot be read, or that names no rename that took
+  // effect, gets its IGNORE line here.
+  UndoRun(std::span<char*> record_names, bool print_only);
+  ~UndoRun();
+  UndoRun(const UndoRun&) = delete;
+  UndoRun& operator=(const UndoRun&) = delete;
 
-// The arguments of a run of photonym-undo: the new name of each step, a
-// photo where the step has a rename to take back.
-std::vector<Argument> undo_arguments(std::vector<UndoStep>& steps);
+  // The arguments of the run, for its photo source: the new name of each
+  // step, a photo where the step has a rename to take back.
+  std::vector<Argument> arguments();
 
-// Takes the step back with the photo at its new name: prints why not, where
-// the line cannot be taken back or the file there is not the photo that was
-// renamed (its Exif date gives neither date name of the line); else writes
-// "NEW : OLD" with print_only, or renames it back (rename_and_record).
-void take_back(const UndoStep& step, Photo& photo, bool print_only, std::string& stamp);
+  // Takes back the step of the argument `photo`, the file at its new name:
+  // tells why not, where the line cannot be taken back, nothing is there, or
+  // the file there is not a photo taken in the minute of the line's date
+  // names; else writes "NEW : OLD" with -p (and the refusal that the run
+  // would meet), or renames it back.
+  void take_back(Photo& photo);
+
+  // After the last step: for a record none of whose names was there, a line
+  // that says that names are relative to the folder photonym ran in.
+  void finish();
+
+  // 0, or 1 where a record could not be read.
+  int status() const { return status_; }
+
+ private:
+  struct Simulated;
+  struct Tried {
+    std::size_t steps = 0;
+    std::size_t not_there = 0;
+  };
+
+  void report_problem(const UndoStep& step);
+  Ignored what_is_at_the_new_name(const UndoStep& step, Photo& photo, std::string& stamp);
+  bool still_at_its_old_name(const UndoStep& step);
+  bool is_taken(const char* name) const;
+  void print_only(const UndoStep& step, const std::string& stamp);
+
+  std::vector<Record> records_;
+  UndoPlan plan_;
+  bool print_only_;
+  int status_ = 0;
+  std::vector<Tried> tried_;
+  // With -p, what the steps so far would have done: the names they freed and
+  // took, and the stamp of the photo each took.
+  std::unordered_map<std::string_view, std::unique_ptr<Simulated>> simulated_;
+  std::vector<char> old_name_buffer_;  // the read buffer of a photo at a step's old name
+};
 
 #endif
