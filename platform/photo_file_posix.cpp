@@ -52,13 +52,13 @@ PhotoFile::~PhotoFile() { close(); }
 void PhotoFile::close() {
   if (native_ >= 0) ::close(static_cast<int>(native_));
   native_ = -1;
-  folder_.reset();
+  folder_ = FolderHold();
 }
 
 bool PhotoFile::open(const char* path) {
   close();
   Place place = where_it_lies(path);
-  std::shared_ptr<Folder> folder = folder_for(place.directory);
+  FolderHold folder = folder_for(place.directory);
   if (!folder) return false;
   // O_NONBLOCK: neither a FIFO without a writer nor a device makes the open
   // wait, and no read of a file that is not a regular file waits longer than
@@ -95,7 +95,7 @@ bool PhotoFile::open(const char* path) {
 bool PhotoFile::open_regular(const char* path) {
   close();
   Place place = where_it_lies(path);
-  std::shared_ptr<Folder> folder = folder_for(place.directory);
+  FolderHold folder = folder_for(place.directory);
   struct stat st {};
   if (!folder || ::fstatat(folder->fd(), place.name.data(), &st, 0) != 0) return false;
   if (!S_ISREG(st.st_mode) || !open(path)) return false;

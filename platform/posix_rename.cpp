@@ -90,11 +90,19 @@ unsigned mode_of(int fd) {
 
 }  // namespace
 
-std::shared_ptr<Folder> Folder::open(std::string_view name) {
+FolderHold Folder::open(std::string_view name) {
   std::string path(name);
   int fd = ::open(path.empty() ? "." : path.c_str(), kSearchOnly | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  return std::shared_ptr<Folder>(new Folder(std::move(path), fd));
+  if (fd < 0) return {};
+  return FolderHold(new Folder(std::move(path), fd));
+}
+
+void FolderHold::take() noexcept {
+  if (folder_) folder_->holds_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void FolderHold::give_back() noexcept {
+  if (folder_ && folder_->holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete folder_;
 }
 
 Folder::~Folder() {
@@ -109,16 +117,16 @@ int Folder::readable() {
   return readable_;
 }
 
-std::shared_ptr<Folder> folder_for(std::string_view directory) {
+FolderHold folder_for(std::string_view directory) {
   // The helpers that read ahead open photos of the same folders as the
   // thread that renames them: all share the folder last opened.
   static std::mutex mutex;
-  static std::shared_ptr<Folder> last;
+  static FolderHold last;
   {
     std::lock_guard<std::mutex> held(mutex);
     if (last && last->name() == directory) return last;
   }
-  std::shared_ptr<Folder> folder = Folder::open(directory);
+  FolderHold folder = Folder::open(directory);
   if (folder) {
     std::lock_guard<std::mutex> held(mutex);
     last = folder;

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/photo_file.h"
 
 // A directory, opened once by its name and kept while the photos in it are
 // handled: each is opened, tested and renamed relative to it, so that a
@@ -19,9 +21,9 @@
 // into another directory.
 class Folder {
  public:
-  // The directory `name` ("" for the current one); null, with errno set,
+  // The directory `name` ("" for the current one); none, with errno set,
   // when it cannot be opened.
-  static std::shared_ptr<Folder> open(std::string_view name);
+  static FolderHold open(std::string_view name);
   ~Folder();
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
@@ -36,17 +38,19 @@ class Folder {
   int readable();
 
  private:
+  friend class FolderHold;
   Folder(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
   std::string name_;
   int fd_;
   int readable_ = -1;
   std::once_flag readable_opened_;
+  std::atomic<int> holds_{0};
 };
 
 // The folder of `directory` ("" for the current one): the last one opened
 // when that was the same directory, so that the photos of one folder cost
-// one open of it. Null, with errno set, when it cannot be opened.
-std::shared_ptr<Folder> folder_for(std::string_view directory);
+// one open of it. None, with errno set, when it cannot be opened.
+FolderHold folder_for(std::string_view directory);
 
 // What a file system refused, remembered per device for the rest of the run,
 // so that it is not asked again for every photo.

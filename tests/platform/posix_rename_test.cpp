@@ -49,7 +49,7 @@ TEST_P(RenameStep, ChangesNoNameButThePhotos) {
   box.write("stranger", "stranger's bytes");
   RenameCalls calls = system_rename_calls();
   c.arrange(calls, box);
-  std::shared_ptr<Folder> folder = Folder::open(box.dir().string());
+  FolderHold folder = Folder::open(box.dir().string());
   ASSERT_TRUE(folder);
   DeviceNotes notes;
   errno = 0;
@@ -199,7 +199,7 @@ TEST(RenameStepLock, IsHeldAroundTheTestAndTheRename) {
   before(calls.look_up, [&] { heldAtTest = heldElsewhere(); });
   before(calls.rename, [&] { heldAtRename = heldElsewhere(); });
   DeviceNotes notes;
-  std::shared_ptr<Folder> folder = Folder::open(box.dir().string());
+  FolderHold folder = Folder::open(box.dir().string());
   ASSERT_TRUE(folder);
   EXPECT_EQ(rename_no_replace(*folder, "a.jpg", "t.jpg", kDevice, calls, notes), 0);
   EXPECT_EQ(heldAtTest, 1);
@@ -220,7 +220,7 @@ TEST(RenameStepNotes, AMissingNoReplaceRenameIsAskedForOncePerDevice) {
     return -1;
   };
   DeviceNotes notes;
-  std::shared_ptr<Folder> folder = Folder::open(box.dir().string());
+  FolderHold folder = Folder::open(box.dir().string());
   ASSERT_TRUE(folder);
   auto renamed = [&](const char* from, const char* to, std::uint64_t device) {
     return rename_no_replace(*folder, from, to, device, calls, notes);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "kit/exif_builder.h"
 #include "kit/record_harness.h"
@@ -31,6 +32,10 @@ TEST(RecordRegress, EveryInputThatOnceFailed) {
 TEST(RecordProperties, RandomNamesAndLines) {
   std::mt19937 random(20261221);
   const std::string special = "-> :,\"\\\n\t\x1b\x7f/.jpgIGNORE:ERROR:WARNING:rename error:";
+  // The code points that do not show, and others beside them that do.
+  const std::vector<std::string> points = {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xD8\x9C",     "\xE2\x80\x8E",
+                                           "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x80\x8B", "\xE2\x81\xA0",
+                                           "\xEF\xBB\xBF", "\xC2\x85",     "\xE2\x80\x90", "\xC3\xA9"};
   auto byte = [&] {
     switch (random() % 4) {
       case 0:
@@ -43,8 +48,14 @@ TEST(RecordProperties, RandomNamesAndLines) {
   };
   std::string name;
   for (int round = 0; round < 20000; ++round) {
-    name.resize(std::uniform_int_distribution<std::size_t>(0, 40)(random));
-    for (char& c : name) c = byte();
+    name.clear();
+    for (std::size_t length = std::uniform_int_distribution<std::size_t>(0, 40)(random); name.size() < length;) {
+      if (random() % 6 == 0) {
+        name += points[random() % points.size()];
+      } else {
+        name += byte();
+      }
+    }
     recordfuzz::fuzzName(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
   }
   for (int round = 0; round < 5000; ++round) {

@@ -7,13 +7,37 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
-// The directory a photo was opened in, on POSIX systems (photo_file_posix.cpp).
+// The directory a photo was opened in, on POSIX systems (posix_rename.h).
 class Folder;
+
+// A hold on a folder: it stays open while it is held, by the photos opened
+// in it and by the cache of the last one.
+class FolderHold {
+ public:
+  FolderHold() = default;
+  // Holds `folder`, which the hold then owns with the others that hold it.
+  explicit FolderHold(Folder* folder) noexcept : folder_(folder) { take(); }
+  FolderHold(const FolderHold& other) noexcept : folder_(other.folder_) { take(); }
+  FolderHold(FolderHold&& other) noexcept : folder_(std::exchange(other.folder_, nullptr)) {}
+  FolderHold& operator=(FolderHold other) noexcept {
+    std::swap(folder_, other.folder_);
+    return *this;
+  }
+  ~FolderHold() { give_back(); }
+
+  Folder* operator->() const { return folder_; }
+  Folder& operator*() const { return *folder_; }
+  explicit operator bool() const { return folder_ != nullptr; }
+
+ private:
+  void take() noexcept;
+  void give_back() noexcept;
+  Folder* folder_ = nullptr;
+};
 
 // Which file an open photo is. Identities are only compared.
 class FileIdentity {
@@ -136,7 +160,7 @@ class PhotoFile {
   bool volume_known_ = false;
   bool readable_by_all_ = false;  // as make_readable_by_all would leave it already
   bool through_link_ = false;     // its name is a symbolic link to it
-  std::shared_ptr<Folder> folder_;
+  FolderHold folder_;
 };
 
 // What is at `name`, looked at without opening it: nothing, a symbolic link
