@@ -1,6 +1,6 @@
-# The install rules, the library as a package for other programs, and the
-# Debian package. CMake's find_package(photonym) gives photonym::exif;
-# pkg-config gives the same as "photonym".
+# The install rules, and the library as a package for other programs:
+# CMake's find_package(photonym) gives photonym::exif; pkg-config gives the
+# same as "photonym". debian/ makes the Debian packages from these rules.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -30,17 +30,3 @@ file(RELATIVE_PATH PHOTONYM_PC_LIBDIR ${pc_dir} ${CMAKE_INSTALL_FULL_LIBDIR})
 file(RELATIVE_PATH PHOTONYM_PC_INCLUDEDIR ${pc_dir} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
 configure_file(cmake/photonym.pc.in ${PROJECT_BINARY_DIR}/photonym.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/photonym.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-
-# cpack -G DEB: a Debian package of the tool, its manual page and the library.
-set(CPACK_PACKAGE_NAME photonym)
-set(CPACK_PACKAGE_VENDOR "photonym")
-set(CPACK_PACKAGE_CONTACT "photonym developers <photonym@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rename JPEG photos after their Exif capture date")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Stripped, as Debian packages are: the debug information of the program
-# goes into a photonym-dbgsym package beside it (a .ddeb).
-set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-include(CPack)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The installed project, in four steps that ctest runs as tests of their own:
+# The installed project, in three steps that ctest runs as tests of their own:
 #   trees       installs two layouts into WORK_DIR: the default one at a
 #               scratch prefix (lib/), and Debian's /usr with its multiarch
 #               library directory (lib/x86_64-linux-gnu), installed into a
@@ -7,9 +7,8 @@
 #   cmake       builds and runs a tiny consumer against each tree with
 #               find_package(photonym)
 #   pkg-config  the same with pkg-config (pkgconf)
-#   deb         makes the Debian packages with cpack (dpkg-dev, file) and
-#               checks them: a stripped tool that runs, and its debug
-#               information in -dbgsym
+# (The Debian packages are made from debian/ by dpkg-buildpackage, and
+# their own tests, debian/tests, run the installed packages.)
 # A step whose tools are not installed exits with status 77, which ctest
 # reports as skipped. The consumers and the /usr build are compiled with
 # CXXFLAGS and linked with LDFLAGS, the flags of the build under test.
@@ -23,21 +22,31 @@ readonly skipped=77
 # The library directory of the /usr build, relative to /usr.
 usr_libdir() { sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$work/usr-build/CMakeCache.txt"; }
 
+# A step whose tools are missing is skipped, and keeps its reason for the
+# report of skips (PHOTONYM_SKIPPED_DIR).
 skip_without() {
-  local tool
+  local tool reason
   for tool in "$@"; do
     if ! command -v "$tool" > /dev/null; then
-      echo "$tool not installed: the $step step is skipped"
+      reason="install_$step: $tool is not installed (Debian: apt-get install ${tool/pkg-config/pkgconf})"
+      echo "$reason"
+      if [ -n "${PHOTONYM_SKIPPED_DIR:-}" ]; then
+        mkdir -p "$PHOTONYM_SKIPPED_DIR"
+        echo "$reason" > "$PHOTONYM_SKIPPED_DIR/install_$step"
+      fi
       exit $skipped
     fi
   done
+  [ -z "${PHOTONYM_SKIPPED_DIR:-}" ] || rm -f "$PHOTONYM_SKIPPED_DIR/install_$step"
 }
 
 install_trees() {
   rm -rf "$work"
   mkdir -p "$work"
   # 1. The default layout, at a scratch prefix.
-  cmake --install "$build" --prefix "$work/prefix" > /dev/null
+  # As a component, so that the build's own install_manifest.txt, by which a
+  # user removes what they installed, stays theirs.
+  cmake --install "$build" --prefix "$work/prefix" --component Unspecified > /dev/null
   local f
   for f in bin/photonym bin/photonym-undo share/man/man1/photonym.1 share/man/man1/photonym-undo.1 \
            include/photonym/exif.h lib/libphotonym-exif.a lib/cmake/photonym/photonymConfig.cmake \
@@ -95,25 +104,6 @@ consume_with_pkg_config() {
   "$work/$name-pc"
 }
 
-check_packages() {
-  scratch=$(mktemp -d)
-  trap 'rm -rf "$scratch"' EXIT
-  (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" > /dev/null)
-  local deb dbgsym
-  deb=$scratch/photonym_${version}_$(dpkg --print-architecture).deb
-  dbgsym=${deb/photonym_/photonym-dbgsym_}
-  dbgsym=${dbgsym%.deb}.ddeb
-  dpkg-deb --field "$deb" Package Version | grep "Version: $version" > /dev/null
-  dpkg-deb -x "$deb" "$scratch/deb"
-  file "$scratch/deb/usr/bin/photonym" | grep ", stripped" > /dev/null
-  "$scratch/deb/usr/bin/photonym" -h | grep "This is photonym version: $version" > /dev/null
-  "$scratch/deb/usr/bin/photonym-undo" -h | grep "This is photonym-undo version: $version" > /dev/null
-  [ -e "$scratch/deb/usr/share/man/man1/photonym-undo.1" ]
-  [ -e "$scratch/deb/usr/include/photonym/exif.h" ]
-  dpkg-deb -c "$dbgsym" | grep "/usr/lib/debug/.build-id/.*\.debug" > /dev/null
-  echo "packages $(basename "$deb") (stripped) and $(basename "$dbgsym") (its debug information)"
-}
-
 case $step in
   trees)
     install_trees
@@ -128,10 +118,6 @@ case $step in
     consume_with_pkg_config "$work/prefix" "$work/prefix/lib/pkgconfig" default
     consume_with_pkg_config "$work/root/usr" "$work/root/usr/$(usr_libdir)/pkgconfig" usr
     echo "used with pkg-config from lib/ and from /usr/$(usr_libdir)"
-    ;;
-  deb)
-    skip_without cpack dpkg-deb dpkg-shlibdeps file
-    check_packages
     ;;
   *)
     echo "unknown step: $step" >&2

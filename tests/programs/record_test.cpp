@@ -202,6 +202,7 @@ struct WaitCase {
   // until the run is over.
   std::function<std::vector<int>(const fs::path& x)> make;
   std::string line;
+  const char* needs = "";  // what making it takes, where that may be missing
 };
 
 void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
@@ -214,6 +215,7 @@ TEST_P(NeverWaited, ForAFileThatIsNotRegular) {
   box.write("a.jpg", kPhoto);
   box.write("b.jpg", kPhoto);
   std::vector<int> held = c.make(box.dir() / "x.jpg");
+  if (held.empty()) GTEST_SKIP() << "cannot make " << c.name << " here: " << c.needs;
   Outcome r = box.run({"a.jpg", "x.jpg", "b.jpg"}, {}, std::chrono::seconds(20));
   for (int fd : held) close(fd);
   EXPECT_EQ(r.out, "a.jpg-> 2013-05-12_1422-001.jpg\n" + c.line + "b.jpg-> 2013-05-12_1422-002.jpg\n");
@@ -245,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  fs::create_symlink(name, x);
                                  return {leader, follower};
                                },
-                               "IGNORE: can't read file  x.jpg\n"},
+                               "IGNORE: can't read file  x.jpg\n", "a pseudo-terminal (/dev/pts is not mounted)"},
                       WaitCase{"Socket",
                                [](const fs::path& x) -> std::vector<int> {
                                  int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

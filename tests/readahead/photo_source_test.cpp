@@ -128,31 +128,35 @@ TEST_P(Source, OpensAgainWhatARenameMayHaveChanged) {
 // still opens: the photos read ahead, and those handled and waiting to be
 // closed, give theirs back. (A FIFO is never opened ahead, always at its
 // turn.)
-TEST_P(Source, ThePhotoAtItsTurnGetsTheDescriptorsOfThoseReadAhead) {
-  if (GetParam() == 1) GTEST_SKIP() << "a window of one reads ahead no photo but the one at its turn";
-  Sandbox box;
-  Names names(box);
-  box.write("p0.jpg", "photo 0");
-  names.add("p0.jpg");
-  ASSERT_EQ(mkfifo((box.dir() / "fifo.jpg").c_str(), 0644), 0);
-  names.add("fifo.jpg");
-  for (int k = 1; k < 20; ++k) {
-    box.write("p" + std::to_string(k) + ".jpg", "photo " + std::to_string(k));
-    names.add("p" + std::to_string(k) + ".jpg");
+// A window of one reads ahead no photo but the one at its turn, and is left
+// out.
+TEST(Source, ThePhotoAtItsTurnGetsTheDescriptorsOfThoseReadAhead) {
+  for (int window : {0, 8}) {
+    SCOPED_TRACE("window " + std::to_string(window));
+    Sandbox box;
+    Names names(box);
+    box.write("p0.jpg", "photo 0");
+    names.add("p0.jpg");
+    ASSERT_EQ(mkfifo((box.dir() / "fifo.jpg").c_str(), 0644), 0);
+    names.add("fifo.jpg");
+    for (int k = 1; k < 20; ++k) {
+      box.write("p" + std::to_string(k) + ".jpg", "photo " + std::to_string(k));
+      names.add("p" + std::to_string(k) + ".jpg");
+    }
+    PhotoSource source(names.arguments(), false, buffer, window);
+    { Photo first = source.next(); }
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(1024, saved.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    bool opened = source.next().is_open();
+    for (int fd : taken) close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(opened, window > 0) << "without read-ahead there is nothing to give back";
   }
-  PhotoSource source(names.arguments(), false, buffer, GetParam());
-  { Photo first = source.next(); }
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  struct rlimit low = saved;
-  low.rlim_cur = std::min<rlim_t>(1024, saved.rlim_max);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<int> taken;
-  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
-  bool opened = source.next().is_open();
-  for (int fd : taken) close(fd);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-  EXPECT_EQ(opened, GetParam() > 0) << "without read-ahead there is nothing to give back";
 }
 
 // After a rename that reported a failure, the photo counts as renamed where

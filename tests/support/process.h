@@ -63,6 +63,8 @@ struct Launch {
   // a parent that leaks them.
   rlim_t openFilesLimit = 0;
   int freeDescriptors = 0;
+  // Entries NAME=VALUE of the environment that replace the test's own.
+  std::vector<std::string> environment = {};
 };
 
 // Leaves the process `free` descriptors below `limit`, the others held open
@@ -97,12 +99,18 @@ inline void placeAt(int fd, int target) {
 // rather than say on standard error that they could not.
 inline std::vector<std::string> environmentFor(const Launch& how) {
   std::vector<std::string> environment;
+  auto replaced = [&how](const std::string& entry) {
+    for (const std::string& own : how.environment)
+      if (own.substr(0, own.find('=') + 1) == entry.substr(0, entry.find('=') + 1)) return true;
+    return false;
+  };
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
     bool profile = entry.rfind("LLVM_PROFILE_FILE=", 0) == 0;
     if (profile && (how.uid != 0 || how.fileSizeLimit != RLIM_INFINITY)) entry = "LLVM_PROFILE_FILE=/dev/null";
-    environment.push_back(entry);
+    if (!replaced(entry)) environment.push_back(entry);
   }
+  environment.insert(environment.end(), how.environment.begin(), how.environment.end());
   return environment;
 }
 
