@@ -155,9 +155,6 @@ void PhotoFile::make_readable_by_all() {
 
 namespace {
 
-// The errors after which a file system cannot tell what became of a rename:
-// the connection to its daemon or server is gone.
-bool file_system_gone(int error) { return error == ENOTCONN || error == ECONNABORTED; }
 
 // Whether the directory `dir` lists `name`. A listing is read from the file
 // system itself, not from the names the kernel keeps: 1 yes, 0 no, -1 when
@@ -210,18 +207,6 @@ int PhotoFile::photo_at(const char* name, std::string_view head) const {
   return same;
 }
 
-PhotoFile::Outcome PhotoFile::outcome_of_failed_rename(const char* from, const char* to, int error,
-                                                       std::string_view head) const {
-  if (!folder_) return Outcome::kRefused;
-  int old_name = anything_at(from);
-  if (old_name == 1) return Outcome::kRefused;
-  int new_name = photo_at(to, head);
-  if (new_name == 1) return old_name == 0 ? Outcome::kTookEffect : Outcome::kUnknown;
-  if (new_name == -1) return Outcome::kUnknown;
-  // Not at the new name: refused, unless the file system is gone and the old
-  // name cannot be looked at either.
-  return old_name == -1 && file_system_gone(error) ? Outcome::kUnknown : Outcome::kRefused;
-}
 
 FileKind kind_of(const char* name) {
   struct stat st {};

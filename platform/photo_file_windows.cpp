@@ -225,9 +225,6 @@ namespace {
 
 bool names_nothing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-// The errors after which a file system cannot tell what became of a rename:
-// the network share is gone.
-bool file_system_gone(int error) { return error == ENOTCONN || error == ECONNABORTED; }
 
 }  // namespace
 
@@ -260,16 +257,6 @@ int PhotoFile::photo_at(const char* name, std::string_view head) const {
   return same;
 }
 
-PhotoFile::Outcome PhotoFile::outcome_of_failed_rename(const char* from, const char* to, int error,
-                                                       std::string_view head) const {
-  if (native_ == -1) return Outcome::kRefused;
-  int old_name = anything_at(from);
-  if (old_name == 1) return Outcome::kRefused;
-  int new_name = photo_at(to, head);
-  if (new_name == 1) return old_name == 0 ? Outcome::kTookEffect : Outcome::kUnknown;
-  if (new_name == -1) return Outcome::kUnknown;
-  return old_name == -1 && file_system_gone(error) ? Outcome::kUnknown : Outcome::kRefused;
-}
 
 bool PhotoFile::open_regular(const char* path) {
   close();

@@ -1,0 +1,25 @@
+// What the photo file does alike on every platform.
+#include <cerrno>
+
+#include "platform/photo_file.h"
+
+namespace {
+
+// The errors after which a file system cannot tell what became of a rename:
+// the connection to its daemon or server is gone.
+bool file_system_gone(int error) { return error == ENOTCONN || error == ECONNABORTED; }
+
+}  // namespace
+
+PhotoFile::Outcome PhotoFile::outcome_of_failed_rename(const char* from, const char* to, int error,
+                                                        std::string_view head) const {
+  if (!is_open()) return Outcome::kRefused;
+  int old_name = anything_at(from);
+  if (old_name == 1) return Outcome::kRefused;
+  int new_name = photo_at(to, head);
+  if (new_name == 1) return old_name == 0 ? Outcome::kTookEffect : Outcome::kUnknown;
+  if (new_name == -1) return Outcome::kUnknown;
+  // Not at the new name: refused, unless the file system is gone and the old
+  // name cannot be looked at either.
+  return old_name == -1 && file_system_gone(error) ? Outcome::kUnknown : Outcome::kRefused;
+}
