@@ -87,7 +87,7 @@ std::vector<Argument> UndoRun::arguments() {
   std::vector<Argument> arguments;
   arguments.reserve(plan_.steps.size());
   for (const UndoStep& step : plan_.steps)
-    arguments.push_back({const_cast<char*>(step.from ? step.from : ""), step.why == Ignored::kNone});
+    arguments.push_back({step.from ? step.from : "", step.why == Ignored::kNone});
   return arguments;
 }
 
@@ -140,7 +140,7 @@ bool UndoRun::still_at_its_old_name(const UndoStep& step) {
   }
   // Read into a buffer of its own: the photo source's holds the next photos.
   if (old_name_buffer_.empty()) old_name_buffer_.resize(kReadLimit);
-  PhotoSource there({{const_cast<char*>(step.to), true}}, false, old_name_buffer_);
+  PhotoSource there({{step.to, true}}, false, old_name_buffer_);
   Photo photo = there.next();
   std::string stamp;
   int status = 0;

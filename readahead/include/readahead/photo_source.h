@@ -25,7 +25,7 @@ inline constexpr std::size_t kFirstBlock = 4 * 1024;
 // One argument of the run: its name, and whether it is a photo (it passed
 // the name test, which comes before any open). Only a photo is opened.
 struct Argument {
-  char* name;
+  const char* name;
   bool is_photo;
 };
 
@@ -39,7 +39,7 @@ class Photo {
   Photo& operator=(Photo&&) = delete;
   ~Photo();
 
-  char* name() const { return name_; }
+  const char* name() const { return name_; }
   // Its place among the arguments, from 0.
   std::size_t index() const { return index_; }
   bool is_photo() const { return is_photo_; }
@@ -80,7 +80,7 @@ class Photo {
   bool holds_the_buffer() const;
 
   PhotoSource* source_;
-  char* name_;
+  const char* name_;
   bool is_photo_;
   std::size_t index_;
   PhotoFile file_;
