@@ -11,11 +11,31 @@
 #include <string_view>
 #include <utility>
 
+// Which file an open photo is. Identities are only compared.
+class FileIdentity {
+ public:
+  // An identity that could not be told.
+  FileIdentity() = default;
+  FileIdentity(std::uint64_t volume, std::uint64_t file) : volume_(volume), file_(file), known_(true) {}
+
+  // Whether the two may be the same file: one that could not be told may be
+  // any file.
+  bool may_be(const FileIdentity& other) const {
+    return !known_ || !other.known_ || (volume_ == other.volume_ && file_ == other.file_);
+  }
+
+ private:
+  std::uint64_t volume_ = 0;
+  std::uint64_t file_ = 0;
+  bool known_ = false;
+};
+
 // The directory a photo was opened in, on POSIX systems (posix_rename.h).
 class Folder;
 
 // A hold on a folder: it stays open while it is held, by the photos opened
-// in it and by the cache of the last one.
+// in it and by the cache of the last one. PhotoFile's own; nothing a caller
+// uses.
 class FolderHold {
  public:
   FolderHold() = default;
@@ -37,25 +57,6 @@ class FolderHold {
   void take() noexcept;
   void give_back() noexcept;
   Folder* folder_ = nullptr;
-};
-
-// Which file an open photo is. Identities are only compared.
-class FileIdentity {
- public:
-  // An identity that could not be told.
-  FileIdentity() = default;
-  FileIdentity(std::uint64_t volume, std::uint64_t file) : volume_(volume), file_(file), known_(true) {}
-
-  // Whether the two may be the same file: one that could not be told may be
-  // any file.
-  bool may_be(const FileIdentity& other) const {
-    return !known_ || !other.known_ || (volume_ == other.volume_ && file_ == other.file_);
-  }
-
- private:
-  std::uint64_t volume_ = 0;
-  std::uint64_t file_ = 0;
-  bool known_ = false;
 };
 
 // A photo opened for reading. A photo that is to be renamed stays open until
