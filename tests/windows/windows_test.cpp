@@ -33,28 +33,30 @@ using photonymtest::Outcome;
 using photonymtest::photo;
 using photonymtest::Sandbox;
 
-// The lines the README shows for `photonym -p examples/*`.
+// The lines the README shows for its first session, `photonym -p` over the
+// examples.
 std::string readmeLines() {
   std::ifstream readme(fs::path(PHOTONYM_SOURCE) / "README.md");
   std::string lines, line;
   bool inBlock = false;
   while (std::getline(readme, line)) {
-    if (line == "which prints") {
+    if (line.rfind("    $ build/default/photonym -p examples/", 0) == 0) {
       inBlock = true;
       continue;
     }
     if (!inBlock) continue;
-    if (line.empty() && !lines.empty()) break;
-    if (line.rfind("    ", 0) == 0) lines += line.substr(4) + "\n";
+    if (line.rfind("    ", 0) != 0) break;
+    lines += line.substr(4) + "\n";
   }
   return lines;
 }
 
+// The README's names in its order: its shell lists *.jpg, then *.JPG.
 TEST(Windows, ExamplesGiveTheReadmesLines) {
   Sandbox box;
   fs::copy(fs::path(PHOTONYM_SOURCE) / "examples", box.dir() / "examples");
   std::vector<std::string> args = {"-p"};
-  for (const char* name : {"DSC_1234.jpg", "IMG_0042.JPG", "holiday.jpg", "make_examples.cpp", "notes.jpg", "scan.jpg"})
+  for (const char* name : {"DSC_1234.jpg", "holiday.jpg", "notes.jpg", "scan.jpg", "IMG_0042.JPG"})
     args.push_back(std::string("examples/") + name);
   Outcome r = box.run(args);
   ASSERT_FALSE(readmeLines().empty());
