@@ -5,10 +5,10 @@
 namespace {
 
 #ifdef _WIN32
-constexpr std::string_view kSeparators = "/\\";
+bool is_separator(char c) { return c == '/' || c == '\\'; }
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 #else
-constexpr std::string_view kSeparators = "/";
+bool is_separator(char c) { return c == '/'; }
 #endif
 
 // Whether the system reads a name up to `c` as a directory.
@@ -16,20 +16,27 @@ bool ends_a_directory(char c) {
 #ifdef _WIN32
   if (c == ':') return true;
 #endif
-  return kSeparators.find(c) != std::string_view::npos;
+  return is_separator(c);
+}
+
+// The length of `name` up to and with its last byte that `wanted` takes; 0
+// where it takes none.
+template <typename Wanted>
+std::size_t up_to_last(std::string_view name, Wanted wanted) {
+  for (std::size_t end = name.size(); end > 0; --end)
+    if (wanted(name[end - 1])) return end;
+  return 0;
 }
 
 }  // namespace
 
 std::size_t directory_part_length(std::string_view name) {
-  std::size_t last = name.find_last_of(kSeparators);
-  if (last != std::string_view::npos) return last + 1;
+  if (std::size_t length = up_to_last(name, is_separator)) return length;
 #ifdef _WIN32
   if (name.size() >= 2 && name[1] == ':' && is_drive_letter(name[0])) return 2;
   return 0;
 #else
-  last = name.rfind('\\');
-  return last == std::string_view::npos ? 0 : last + 1;
+  return up_to_last(name, [](char c) { return c == '\\'; });
 #endif
 }
 

@@ -59,13 +59,30 @@ bool PhotoFile::open(const char* path) {
   close();
   Place place = where_it_lies(path);
   FolderHold folder = folder_for(place.directory);
-  if (!folder) return false;
+  return folder && open_in(std::move(folder), place.name.data());
+}
+
+bool PhotoFile::open_regular(const char* path) {
+  close();
+  Place place = where_it_lies(path);
+  FolderHold folder = folder_for(place.directory);
+  struct stat st {};
+  // The name in the folder is the end of `path`, and ends where it does.
+  const char* name = place.name.data();
+  if (!folder || ::fstatat(folder->fd(), name, &st, 0) != 0) return false;
+  if (!S_ISREG(st.st_mode) || !open_in(std::move(folder), name)) return false;
+  // A file put in its place between the test and the open is closed unread.
+  if (regular_) return true;
+  close();
+  errno = 0;
+  return false;
+}
+
+bool PhotoFile::open_in(FolderHold folder, const char* name) {
   // O_NONBLOCK: neither a FIFO without a writer nor a device makes the open
   // wait, and no read of a file that is not a regular file waits longer than
   // the idle limit. Regular files take no notice of the flag.
   constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  // The name in the folder is the end of `path`, and ends where it does.
-  const char* name = place.name.data();
   through_link_ = false;
   int fd = ::openat(folder->fd(), name, kFlags | O_NOFOLLOW);
   if (fd < 0 && names_a_link(errno)) {
@@ -90,20 +107,6 @@ bool PhotoFile::open(const char* path) {
     readable_by_all_ = false;
   }
   return true;
-}
-
-bool PhotoFile::open_regular(const char* path) {
-  close();
-  Place place = where_it_lies(path);
-  FolderHold folder = folder_for(place.directory);
-  struct stat st {};
-  if (!folder || ::fstatat(folder->fd(), place.name.data(), &st, 0) != 0) return false;
-  if (!S_ISREG(st.st_mode) || !open(path)) return false;
-  // A file put in its place between the test and the open is closed unread.
-  if (regular_) return true;
-  close();
-  errno = 0;
-  return false;
 }
 
 long long PhotoFile::size() {

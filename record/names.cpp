@@ -10,6 +10,9 @@ namespace {
 
 bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+// A byte that stands for itself in every name: most bytes of most names.
+bool is_printable_ascii(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
+
 bool is_continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 unsigned char byte_at(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
@@ -119,6 +122,10 @@ bool is_blank(char c) { return c == ' '; }
 
 bool holds_what_is_quoted(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
+    if (is_printable_ascii(byte_at(text, at))) {
+      ++at;
+      continue;
+    }
     std::size_t raw = shown_raw(text, at);
     if (raw == 0) return true;
     at += raw;

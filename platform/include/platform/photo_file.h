@@ -133,6 +133,8 @@ class PhotoFile {
 
  private:
   void close();
+  // Opens `name` in `folder`, which it then holds.
+  bool open_in(FolderHold folder, const char* name);
   void take(PhotoFile& other) {
     for_rename_ = other.for_rename_;
     native_ = std::exchange(other.native_, -1);
