@@ -141,13 +141,7 @@ TEST(ClosedPipe, EndsTheRunBeforeAnyRename) {
 // is stopped in the middle of the run.
 TEST(Interrupted, RecordNamesEveryRenamedFile) {
   Sandbox box;
-  std::vector<std::string> names;
-  for (int k = 0; k < 400; ++k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "DSC_%04d.jpg", k);
-    names.push_back(name);
-    box.write(name, kPhoto);
-  }
+  std::vector<std::string> names = box.write_numbered(400, kPhoto);
   auto [record, status] = photonymtest::runKilledPartWay(box.dir(), names);
   EXPECT_EQ(status, 128 + SIGKILL) << "the run was stopped before its end";
 

@@ -234,13 +234,7 @@ TEST(Undo, ARecordWrittenByAnother) {
 // undo gives each its name back; the photos the run never reached keep theirs.
 TEST(Undo, TheRecordOfARunKilledPartWay) {
   Sandbox box;
-  std::vector<std::string> names;
-  for (int k = 0; k < 400; ++k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "DSC_%04d.jpg", k);
-    names.push_back(name);
-    box.write(name, kPhoto);
-  }
+  std::vector<std::string> names = box.write_numbered(400, kPhoto);
   auto before = box.listing();
   auto [record, status] = photonymtest::runKilledPartWay(box.dir(), names);
   EXPECT_EQ(status, 128 + SIGKILL);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,19 @@ class Sandbox {
     std::ofstream(path, std::ios::binary) << bytes;
     std::error_code noModes;
     fs::permissions(path, mode, noModes);
+  }
+
+  // Makes `count` files of `bytes` named as a camera names them:
+  // DSC_0000.jpg, DSC_0001.jpg, ...; returns their names in order.
+  std::vector<std::string> write_numbered(int count, const std::string& bytes) const {
+    std::vector<std::string> names;
+    for (int k = 0; k < count; ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "DSC_%04d.jpg", k);
+      names.push_back(name);
+      write(name, bytes);
+    }
+    return names;
   }
 
   // Root may open and rename anything; to see what a user sees, the tree is
