@@ -52,20 +52,28 @@ PhotoFile::~PhotoFile() { close(); }
 void PhotoFile::close() {
   if (native_ >= 0) ::close(static_cast<int>(native_));
   native_ = -1;
+  directory_missing_ = false;
   folder_ = FolderHold();
+}
+
+// The folder of a name, looked up; a folder that is not there is noted.
+FolderHold PhotoFile::folder_of(std::string_view directory) {
+  FolderHold folder = folder_for(directory);
+  if (!folder) directory_missing_ = errno == ENOENT || errno == ENOTDIR;
+  return folder;
 }
 
 bool PhotoFile::open(const char* path) {
   close();
   Place place = where_it_lies(path);
-  FolderHold folder = folder_for(place.directory);
+  FolderHold folder = folder_of(place.directory);
   return folder && open_in(std::move(folder), place.name.data());
 }
 
 bool PhotoFile::open_regular(const char* path) {
   close();
   Place place = where_it_lies(path);
-  FolderHold folder = folder_for(place.directory);
+  FolderHold folder = folder_of(place.directory);
   struct stat st {};
   // The name in the folder is the end of `path`, and ends where it does.
   const char* name = place.name.data();

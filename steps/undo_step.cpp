@@ -112,7 +112,9 @@ Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, std
   }
   Ignored why = Ignored::kNone;
   if (!photo.is_open()) {
-    FileKind kind = photo.open_error() == ENOENT ? kind_of(step.from) : FileKind::kUnknown;
+    FileKind kind = photo.directory_missing()       ? FileKind::kNothing
+                    : photo.open_error() == ENOENT ? kind_of(step.from)
+                                                   : FileKind::kUnknown;
     why = kind == FileKind::kNothing        ? Ignored::kNoLongerThere
           : kind == FileKind::kDanglingLink ? Ignored::kDanglingLink
                                             : Ignored::kCannotOpen;
@@ -132,12 +134,14 @@ Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, std
 
 // Whether a photo of the line's date is at its old name, as when the rename
 // that the line announced never happened.
-bool UndoRun::still_at_its_old_name(const UndoStep& step) {
+bool UndoRun::still_at_its_old_name(const UndoStep& step, const Photo& at_new_name) {
   if (print_only_) {
     auto simulated = simulated_.find(step.to);
     if (simulated != simulated_.end())
       return simulated->second->there && gives_a_date_name(step, simulated->second->stamp);
   }
+  // The two names of a line lie in one directory.
+  if (at_new_name.directory_missing()) return false;
   // Read into a buffer of its own: the photo source's holds the next photos.
   if (old_name_buffer_.empty()) old_name_buffer_.resize(kReadLimit);
   PhotoSource there({{step.to, true}}, false, old_name_buffer_);
@@ -176,7 +180,7 @@ void UndoRun::take_back(Photo& photo) {
   std::string stamp;
   Ignored at_new_name = what_is_at_the_new_name(step, photo, stamp);
   if (at_new_name == Ignored::kNoLongerThere) {
-    if (still_at_its_old_name(step)) {
+    if (still_at_its_old_name(step, photo)) {
       print_ignored(Ignored::kNotRenamedInThatRun, step.to);
     } else {
       print_ignored(Ignored::kNoLongerThere, step.from);

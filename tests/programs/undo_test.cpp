@@ -387,6 +387,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "2013-05-12_1422-042.jpg-> 2013-05-12_1422-042.jpg\n"
                    "ERROR: file 2013-05-12_1422-042.jpg already exists\n",
                    "IGNORE: no rename in record ../record.log\n"},
+        // Names in a folder: the same answers, whether the folder is there
+        // or not, or is a file.
+        AnswerCase{"StillAtItsOldNameInAFolder", {{"trip/IMG_0042.JPG", kPhoto}},
+                   "trip/IMG_0042.JPG-> trip/2013-05-12_1422-042.jpg\n",
+                   "IGNORE: not renamed in that run, trip/IMG_0042.JPG\n"},
+        AnswerCase{"TheFolderIsNotThere", {}, "trip/IMG_0042.JPG-> trip/2013-05-12_1422-042.jpg\n",
+                   "IGNORE: no longer there, trip/2013-05-12_1422-042.jpg\n"
+                   "IGNORE: none of its names is here; they are relative to the folder photonym ran in, "
+                   "../record.log\n"},
+        AnswerCase{"TheFolderIsAFile", {{"trip", kOther}}, "trip/IMG_0042.JPG-> trip/2013-05-12_1422-042.jpg\n",
+                   "IGNORE: no longer there, trip/2013-05-12_1422-042.jpg\n"
+                   "IGNORE: none of its names is here; they are relative to the folder photonym ran in, "
+                   "../record.log\n"},
         // An undo run in another folder than photonym's: no name is there.
         AnswerCase{"NoNameOfTheRecordHere", {{"sub/2013-05-12_1422-042.jpg", kPhoto}},
                    kLine + "DSC.jpg-> 2014-07-19_1803-001.jpg\n",

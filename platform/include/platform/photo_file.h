@@ -90,6 +90,9 @@ class PhotoFile {
   // opened ahead of its turn.
   bool open_regular(const char* path);
   bool is_open() const { return native_ != -1; }
+  // After an open that failed: the name's directory is not there, or is no
+  // directory, so that no name in it is.
+  bool directory_missing() const { return directory_missing_; }
   // Whether the file is a regular file, whose size is known from the start.
   bool regular() const { return regular_; }
   // The file's size, or -1 when it cannot be told.
@@ -133,6 +136,7 @@ class PhotoFile {
 
  private:
   void close();
+  FolderHold folder_of(std::string_view directory);
   // Opens `name` in `folder`, which it then holds.
   bool open_in(FolderHold folder, const char* name);
   void take(PhotoFile& other) {
@@ -145,6 +149,7 @@ class PhotoFile {
     volume_known_ = other.volume_known_;
     readable_by_all_ = other.readable_by_all_;
     through_link_ = other.through_link_;
+    directory_missing_ = other.directory_missing_;
     folder_ = std::move(other.folder_);
   }
   // Whether a file is at `name` (not followed): 1 yes, 0 no, -1 unknown.
@@ -163,6 +168,7 @@ class PhotoFile {
   bool volume_known_ = false;
   bool readable_by_all_ = false;  // as make_readable_by_all would leave it already
   bool through_link_ = false;     // its name is a symbolic link to it
+  bool directory_missing_ = false;
   FolderHold folder_;
 };
 

@@ -50,7 +50,7 @@ class UndoRun {
 
   void report_problem(const UndoStep& step);
   Ignored what_is_at_the_new_name(const UndoStep& step, Photo& photo, std::string& stamp);
-  bool still_at_its_old_name(const UndoStep& step);
+  bool still_at_its_old_name(const UndoStep& step, const Photo& at_new_name);
   bool is_taken(const char* name) const;
   void print_only(const UndoStep& step, const std::string& stamp);
 
