@@ -52,14 +52,14 @@ PhotoFile::~PhotoFile() { close(); }
 void PhotoFile::close() {
   if (native_ >= 0) ::close(static_cast<int>(native_));
   native_ = -1;
-  directory_missing_ = false;
+  name_missing_ = directory_missing_ = false;
   folder_ = FolderHold();
 }
 
 // The folder of a name, looked up; a folder that is not there is noted.
 FolderHold PhotoFile::folder_of(std::string_view directory) {
   FolderHold folder = folder_for(directory);
-  if (!folder) directory_missing_ = errno == ENOENT || errno == ENOTDIR;
+  if (!folder) name_missing_ = directory_missing_ = errno == ENOENT || errno == ENOTDIR;
   return folder;
 }
 
@@ -96,6 +96,8 @@ bool PhotoFile::open_in(FolderHold folder, const char* name) {
   if (fd < 0 && names_a_link(errno)) {
     fd = ::openat(folder->fd(), name, kFlags);
     through_link_ = true;
+  } else if (fd < 0) {
+    name_missing_ = errno == ENOENT;
   }
   if (fd < 0) return false;
   native_ = fd;

@@ -112,7 +112,7 @@ Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, std
   }
   Ignored why = Ignored::kNone;
   if (!photo.is_open()) {
-    FileKind kind = photo.directory_missing()       ? FileKind::kNothing
+    FileKind kind = photo.name_missing()            ? FileKind::kNothing
                     : photo.open_error() == ENOENT ? kind_of(step.from)
                                                    : FileKind::kUnknown;
     why = kind == FileKind::kNothing        ? Ignored::kNoLongerThere

@@ -90,8 +90,10 @@ class PhotoFile {
   // opened ahead of its turn.
   bool open_regular(const char* path);
   bool is_open() const { return native_ != -1; }
-  // After an open that failed: the name's directory is not there, or is no
+  // After an open that failed: nothing is at the name, not even a symbolic
+  // link; and whether that is because its directory is not there, or is no
   // directory, so that no name in it is.
+  bool name_missing() const { return name_missing_; }
   bool directory_missing() const { return directory_missing_; }
   // Whether the file is a regular file, whose size is known from the start.
   bool regular() const { return regular_; }
@@ -149,6 +151,7 @@ class PhotoFile {
     volume_known_ = other.volume_known_;
     readable_by_all_ = other.readable_by_all_;
     through_link_ = other.through_link_;
+    name_missing_ = other.name_missing_;
     directory_missing_ = other.directory_missing_;
     folder_ = std::move(other.folder_);
   }
@@ -168,6 +171,7 @@ class PhotoFile {
   bool volume_known_ = false;
   bool readable_by_all_ = false;  // as make_readable_by_all would leave it already
   bool through_link_ = false;     // its name is a symbolic link to it
+  bool name_missing_ = false;
   bool directory_missing_ = false;
   FolderHold folder_;
 };

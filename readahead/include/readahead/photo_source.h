@@ -47,7 +47,9 @@ class Photo {
   // opened, for the reason open_error() gives (an errno value).
   bool is_open() const { return file_.is_open(); }
   int open_error() const { return open_error_; }
-  // Not opened since its directory is not there (PhotoFile::directory_missing).
+  // Not opened since nothing is at its name, or its directory is not there
+  // (PhotoFile::name_missing, directory_missing).
+  bool name_missing() const { return file_.name_missing(); }
   bool directory_missing() const { return file_.directory_missing(); }
   // Whether the file is a regular file, and its size (-1 when it cannot be
   // told).
