@@ -186,6 +186,10 @@ def print_results(results, commands, renameat2):
         pairs += [(prefix + "photonym", LSTAT_RENAME_FLOOR)]
         if prefix + "photonym-undo" in results:
             pairs += [(prefix + "photonym-undo", prefix + "photonym")]
+    if os.environ.get("PHOTONYM_OTHER"):
+        # This build against the other one, round by round.
+        pairs += [(name, "other " + name) for name in ("photonym -p", "photonym", "photonym-undo")
+                  if "other " + name in results]
     for mine, base in pairs:
         ratios = [a[0] / b[0] for a, b in zip(results[mine], results[base])]
         print("%s / %s: %.3f (rounds: %s)" % (mine, base, median(ratios), " ".join("%.3f" % x for x in ratios)))

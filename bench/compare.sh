@@ -31,7 +31,9 @@
 #                   1, before each answer)
 #   PEERS           the other tools to run (default jhead,exiv2,exiftool;
 #                   PEERS=none for none)
-#   PHOTONYM_OTHER  another photonym binary to time beside this one
+#   PHOTONYM_OTHER  another photonym binary to time beside this one; its
+#                   ratios and this build's ratios to it, round by round,
+#                   are printed too
 #   PHOTONYM_OTHER_UNDO  and its photonym-undo
 #   PHOTONYM_BUILD  the build to take photonym, floor, slowfs and run_measured
 #                   from (default build/default)
