@@ -12,7 +12,7 @@ bool file_system_gone(int error) { return error == ENOTCONN || error == ECONNABO
 }  // namespace
 
 PhotoFile::Outcome PhotoFile::outcome_of_failed_rename(const char* from, const char* to, int error,
-                                                        std::string_view head) const {
+                                                       std::string_view head) const {
   if (!is_open()) return Outcome::kRefused;
   int old_name = anything_at(from);
   if (old_name == 1) return Outcome::kRefused;

@@ -28,8 +28,8 @@ class SkipReasons : public ::testing::EmptyTestEventListener {
     for (int k = 0; k < result.total_part_count(); ++k)
       if (result.GetTestPartResult(k).skipped()) reason += result.GetTestPartResult(k).message();
     fs::create_directories(file.parent_path(), ignored);
-    std::ofstream(file) << PHOTONYM_TEST_PROGRAM << ": " << info.test_suite_name() << "." << info.name() << ": " << reason
-                        << "\n";
+    std::ofstream(file) << PHOTONYM_TEST_PROGRAM << ": " << info.test_suite_name() << "." << info.name() << ": "
+                        << reason << "\n";
   }
 };
 

@@ -197,7 +197,7 @@ TEST(Windows, EachNameKeepsItsOwnDirectory) {
             "photos/sub\\IMG_0044.JPG-> photos/sub\\2013-05-12_1422-044.jpg\n");
   EXPECT_EQ(renamed.err, "");
   EXPECT_EQ(box.names(), (std::vector<std::string>{"2013-05-12_1422-042.jpg", "2013-05-12_1422-043.jpg",
-                                                    "photos/sub/2013-05-12_1422-044.jpg"}));
+                                                   "photos/sub/2013-05-12_1422-044.jpg"}));
   std::ofstream(box.root() / "record.log", std::ios::binary) << renamed.out;
   Outcome undone = box.undo({"../record.log"});
   EXPECT_EQ(undone.out,
