@@ -168,8 +168,7 @@ void PhotoFile::make_readable_by_all() {
 
 namespace {
 
-
-// Whether the directory `dir` lists `name`. A listing is read from the file
+// Whether `folder` lists `name`. A listing is read from the file
 // system itself, not from the names the kernel keeps: 1 yes, 0 no, -1 when
 // it cannot be read.
 int listed(Folder& folder, std::string_view name) {
@@ -219,7 +218,6 @@ int PhotoFile::photo_at(const char* name, std::string_view head) const {
   ::close(fd);
   return same;
 }
-
 
 FileKind kind_of(const char* name) {
   struct stat st {};

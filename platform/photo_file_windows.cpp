@@ -72,6 +72,10 @@ FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
                       static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow);
 }
 
+long long size_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return static_cast<long long>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+}
+
 constexpr DWORD kPollMs = 10;
 
 HANDLE open_for(const std::wstring& name, DWORD access) {
@@ -139,7 +143,7 @@ bool PhotoFile::open(const char* path) {
   through_link_ = false;
   if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)) {
     regular_ = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    size_ = static_cast<long long>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+    size_ = size_of(info);
     identity_ = identity_of(info);
     volume_ = info.dwVolumeSerialNumber;
     volume_known_ = true;
@@ -225,7 +229,6 @@ namespace {
 
 bool names_nothing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-
 }  // namespace
 
 int PhotoFile::anything_at(const char* name) const {
@@ -245,8 +248,7 @@ int PhotoFile::photo_at(const char* name, std::string_view head) const {
     same = -1;
   } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     same = volume_known_ && identity_of(info).may_be(identity_);
-    long long size = static_cast<long long>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
-    if (!same && regular_ && !head.empty() && size == size_) {
+    if (!same && regular_ && !head.empty() && size_of(info) == size_) {
       std::vector<char> there(head.size());
       DWORD got = 0;
       same = ReadFile(h, there.data(), static_cast<DWORD>(head.size()), &got, nullptr) && got == head.size() &&
@@ -256,7 +258,6 @@ int PhotoFile::photo_at(const char* name, std::string_view head) const {
   CloseHandle(h);
   return same;
 }
-
 
 bool PhotoFile::open_regular(const char* path) {
   close();

@@ -5,9 +5,9 @@
 #ifndef PHOTONYM_PLATFORM_POSIX_RENAME_H
 #define PHOTONYM_PLATFORM_POSIX_RENAME_H
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>

@@ -194,9 +194,11 @@ bool decode_quoted(char* text, std::size_t size, std::size_t& at, std::size_t& l
 }
 
 bool read_quoted(std::string_view text, std::size_t& at, std::string& name) {
-  std::string copy(text);
-  std::size_t begin = at, length = 0;
-  if (!decode_quoted(copy.data(), copy.size(), at, length)) return false;
-  name.assign(copy, begin, length);
+  if (at > text.size()) return false;
+  std::string copy(text.substr(at));
+  std::size_t end = 0, length = 0;
+  if (!decode_quoted(copy.data(), copy.size(), end, length)) return false;
+  name.assign(copy, 0, length);
+  at += end;
   return true;
 }

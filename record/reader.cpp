@@ -61,10 +61,19 @@ RecordLine read_line(char* text, std::size_t size) {
     if (read.old_name.empty() || !may_stand_raw(read.old_name)) return read;
   }
   std::string_view rest = line.substr(end_of_old);
-  RecordLine::Kind kind = begins_with(rest, kRenamedSeparator)     ? RecordLine::Kind::kRenamed
-                          : begins_with(rest, kPrintOnlySeparator) ? RecordLine::Kind::kPrintOnly
-                                                                   : RecordLine::Kind::kUnreadable;
-  if (kind == RecordLine::Kind::kUnreadable || !read_whole_name(text, end_of_old + 3, size, read.new_name)) return read;
+  RecordLine::Kind kind = RecordLine::Kind::kUnreadable;
+  std::string_view separator;
+  if (begins_with(rest, kRenamedSeparator)) {
+    kind = RecordLine::Kind::kRenamed;
+    separator = kRenamedSeparator;
+  } else if (begins_with(rest, kPrintOnlySeparator)) {
+    kind = RecordLine::Kind::kPrintOnly;
+    separator = kPrintOnlySeparator;
+  }
+  if (kind == RecordLine::Kind::kUnreadable ||
+      !read_whole_name(text, end_of_old + separator.size(), size, read.new_name)) {
+    return read;
+  }
   // The old name ends where its separator (or its closing quote) was read.
   text[read.old_name.size()] = '\0';
   read.kind = kind;
@@ -108,6 +117,21 @@ class RecordScan {
 
 constexpr std::size_t kPiece = 1024 * 1024;
 
+// Reads into room[0, size) until it is full or the input has ended, each byte
+// scanned as it comes; `filled` tells how far it got. kRead, or why the
+// reading stopped (kCannotRead, kNotARecord).
+RecordText fill(InputFile& input, RecordScan& scan, char* room, std::size_t size, std::size_t& filled) {
+  filled = 0;
+  while (filled < size) {
+    long long got = input.read(room + filled, size - filled);
+    if (got < 0) return RecordText::kCannotRead;
+    if (got == 0) break;
+    if (!scan.take(std::string_view(room + filled, static_cast<std::size_t>(got)))) return RecordText::kNotARecord;
+    filled += static_cast<std::size_t>(got);
+  }
+  return RecordText::kRead;
+}
+
 }  // namespace
 
 RecordLine read_record_line(std::string& line) { return read_line(line.data(), line.size()); }
@@ -143,33 +167,17 @@ RecordText read_record(const char* name, std::size_t longest_line, std::string& 
   // A regular file fills room of its size; the read goes on should it grow.
   text.resize(static_cast<std::size_t>(std::max(input.size(), 0LL)));
   std::size_t filled = 0;
-  while (filled < text.size()) {
-    long long got = input.read(text.data() + filled, text.size() - filled);
-    if (got < 0) return RecordText::kCannotRead;
-    if (!scan.take(std::string_view(text).substr(filled, static_cast<std::size_t>(got)))) {
-      return RecordText::kNotARecord;
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+  if (RecordText stopped = fill(input, scan, text.data(), text.size(), filled); stopped != RecordText::kRead) {
+    return stopped;
   }
   text.resize(filled);
   // What comes beyond its size, and all of other input: in pieces, joined
-  // once its end has come.
+  // once its end has come. Only the input's end leaves a piece short.
   std::vector<std::string> pieces;
-  for (bool more = true; more;) {
+  for (std::size_t length = kPiece; length == kPiece;) {
     std::string piece(kPiece, '\0');
-    std::size_t length = 0;
-    while (length < piece.size()) {
-      long long got = input.read(piece.data() + length, piece.size() - length);
-      if (got < 0) return RecordText::kCannotRead;
-      if (!scan.take(std::string_view(piece).substr(length, static_cast<std::size_t>(got)))) {
-        return RecordText::kNotARecord;
-      }
-      if (got == 0) {
-        more = false;
-        break;
-      }
-      length += static_cast<std::size_t>(got);
+    if (RecordText stopped = fill(input, scan, piece.data(), piece.size(), length); stopped != RecordText::kRead) {
+      return stopped;
     }
     piece.resize(length);
     if (length > 0) pieces.push_back(std::move(piece));

@@ -30,8 +30,6 @@ std::string reshaped_to_stamp(const std::string& d) {
   return {d[0], d[1], d[2], d[3], '-', d[5], d[6], '-', d[8], d[9], '_', d[11], d[12], d[14], d[15]};
 }
 
-constexpr std::size_t kStampLength = 15;
-
 }  // namespace
 
 bool is_date_stamp(std::string_view stamp) {

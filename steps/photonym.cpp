@@ -50,21 +50,21 @@ Ignored read_date_stamp(Photo& photo, std::string& stamp, int& status) {
   return make_date_stamp(info, stamp);
 }
 
+void print_no_stamp(Ignored why, const char* name, int status, const std::string& date) {
+  if (why == Ignored::kParseError) {
+    print_ignored(why, name, std::to_string(status));
+  } else if (why == Ignored::kUnsupportedDate) {
+    // The date text is the file's bytes, up to its first NUL, and is shown as a name is.
+    print_ignored(why, name, Shown(date.c_str()).c_str());
+  } else {
+    print_ignored(why, name);
+  }
+}
+
 int get_photonym(Photo& photo, std::string& stamp) {
   int status = EXIF_OK;
   Ignored why = read_date_stamp(photo, stamp, status);
-  switch (why) {
-    case Ignored::kNone:
-      return 1;
-    case Ignored::kParseError:
-      print_ignored(why, photo.name(), std::to_string(status));
-      return 0;
-    case Ignored::kUnsupportedDate:
-      // The date text is the file's bytes, up to its first NUL, and is shown as a name is.
-      print_ignored(why, photo.name(), Shown(stamp.c_str()).c_str());
-      return 0;
-    default:
-      print_ignored(why, photo.name());
-      return 0;
-  }
+  if (why == Ignored::kNone) return 1;
+  print_no_stamp(why, photo.name(), status, stamp);
+  return 0;
 }

@@ -47,11 +47,11 @@ bool build_target_name(const char* path, const std::string& stamp, int& counter,
 
 std::string_view date_name_stamp(std::string_view name) {
   std::string_view last = name.substr(directory_part_length(name));
-  constexpr std::size_t kStamp = 15, kEnding = 4;  // "YYYY-MM-DD_HHMM", ".jpg"
-  if (last.size() < kStamp + 1 + 3 + kEnding || last.substr(last.size() - kEnding) != ".jpg") return {};
-  std::string_view stamp = last.substr(0, kStamp), digits = last.substr(kStamp + 1);
+  constexpr std::size_t kEnding = 4;  // ".jpg"
+  if (last.size() < kStampLength + 1 + 3 + kEnding || last.substr(last.size() - kEnding) != ".jpg") return {};
+  std::string_view stamp = last.substr(0, kStampLength), digits = last.substr(kStampLength + 1);
   digits.remove_suffix(kEnding);
-  if (!is_date_stamp(stamp) || last[kStamp] != '-') return {};
+  if (!is_date_stamp(stamp) || last[kStampLength] != '-') return {};
   for (char c : digits)
     if (!is_digit(c)) return {};
   return stamp;

@@ -6,7 +6,6 @@
 
 #include "platform/photo_file.h"
 #include "record/ignored.h"
-#include "record/names.h"
 #include "record/reader.h"
 #include "record/writer.h"
 #include "steps/photonym.h"
@@ -44,23 +43,7 @@ bool gives_a_date_name(const UndoStep& step, const std::string& stamp) {
   return false;
 }
 
-// Prints why the photo has no stamp, as photonym does.
-void print_no_stamp(Ignored why, const char* name, int status, const std::string& date) {
-  if (why == Ignored::kParseError) {
-    print_ignored(why, name, std::to_string(status));
-  } else if (why == Ignored::kUnsupportedDate) {
-    print_ignored(why, name, Shown(date.c_str()).c_str());
-  } else {
-    print_ignored(why, name);
-  }
-}
-
 }  // namespace
-
-struct UndoRun::Simulated {
-  bool there;
-  std::string stamp;  // of the photo a step moved there
-};
 
 UndoRun::UndoRun(std::span<char*> record_names, bool print_only) : print_only_(print_only) {
   std::vector<const char*> names(record_names.begin(), record_names.end());
@@ -105,14 +88,14 @@ Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, std
   if (print_only_) {
     auto simulated = simulated_.find(step.from);
     if (simulated != simulated_.end()) {
-      if (!simulated->second->there) return Ignored::kNoLongerThere;
-      stamp = simulated->second->stamp;
+      if (!simulated->second.there) return Ignored::kNoLongerThere;
+      stamp = simulated->second.stamp;
       return Ignored::kNone;
     }
   }
   Ignored why = Ignored::kNone;
   if (!photo.is_open()) {
-    FileKind kind = photo.name_missing()            ? FileKind::kNothing
+    FileKind kind = photo.name_missing()           ? FileKind::kNothing
                     : photo.open_error() == ENOENT ? kind_of(step.from)
                                                    : FileKind::kUnknown;
     why = kind == FileKind::kNothing        ? Ignored::kNoLongerThere
@@ -138,7 +121,7 @@ bool UndoRun::still_at_its_old_name(const UndoStep& step, const Photo& at_new_na
   if (print_only_) {
     auto simulated = simulated_.find(step.to);
     if (simulated != simulated_.end())
-      return simulated->second->there && gives_a_date_name(step, simulated->second->stamp);
+      return simulated->second.there && gives_a_date_name(step, simulated->second.stamp);
   }
   // The two names of a line lie in one directory.
   if (at_new_name.directory_missing()) return false;
@@ -153,7 +136,7 @@ bool UndoRun::still_at_its_old_name(const UndoStep& step, const Photo& at_new_na
 
 bool UndoRun::is_taken(const char* name) const {
   auto simulated = simulated_.find(name);
-  if (simulated != simulated_.end()) return simulated->second->there;
+  if (simulated != simulated_.end()) return simulated->second.there;
   FileKind kind = kind_of(name);
   return kind != FileKind::kNothing && kind != FileKind::kUnknown;
 }
@@ -165,8 +148,8 @@ void UndoRun::print_only(const UndoStep& step, const std::string& stamp) {
     write_taken(step.to);
     return;
   }
-  simulated_[step.from] = std::make_unique<Simulated>(Simulated{false, {}});
-  simulated_[step.to] = std::make_unique<Simulated>(Simulated{true, stamp});
+  simulated_[step.from] = Simulated{false, {}};
+  simulated_[step.to] = Simulated{true, stamp};
 }
 
 void UndoRun::take_back(Photo& photo) {

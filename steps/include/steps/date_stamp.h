@@ -3,12 +3,16 @@
 #ifndef PHOTONYM_STEPS_DATE_STAMP_H
 #define PHOTONYM_STEPS_DATE_STAMP_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "record/ignored.h"
 
 class EXIFInfo;
+
+// The length of a stamp, "YYYY-MM-DD_HHMM".
+inline constexpr std::size_t kStampLength = 15;
 
 // Makes the stamp from the first date field of at least 16 characters
 // (DateTimeOriginal, DateTimeDigitized, DateTime). Returns Ignored::kNone with

@@ -31,8 +31,12 @@ Ignored ignored_for_status(int status);
 // chosen date text in `stamp` for kUnsupportedDate).
 Ignored read_date_stamp(Photo& photo, std::string& stamp, int& status);
 
-// The same, printing the one "IGNORE: " line that says why a photo has no
-// stamp: 1 with the stamp, else 0.
+// Prints the one "IGNORE: " line for `name` that says why its photo has no
+// stamp: `why`, `status` and `date` as read_date_stamp left them.
+void print_no_stamp(Ignored why, const char* name, int status, const std::string& date);
+
+// The same as read_date_stamp, printing the line of print_no_stamp where the
+// photo has no stamp: 1 with the stamp, else 0.
 int get_photonym(Photo& photo, std::string& stamp);
 
 #endif

@@ -3,7 +3,6 @@
 #ifndef PHOTONYM_STEPS_UNDO_STEP_H
 #define PHOTONYM_STEPS_UNDO_STEP_H
 
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,7 +41,11 @@ class UndoRun {
   int status() const { return status_; }
 
  private:
-  struct Simulated;
+  // With -p, what an earlier step left at a name.
+  struct Simulated {
+    bool there;
+    std::string stamp;  // of the photo a step moved there
+  };
   struct Tried {
     std::size_t steps = 0;
     std::size_t not_there = 0;
@@ -61,7 +64,7 @@ class UndoRun {
   std::vector<Tried> tried_;
   // With -p, what the steps so far would have done: the names they freed and
   // took, and the stamp of the photo each took.
-  std::unordered_map<std::string_view, std::unique_ptr<Simulated>> simulated_;
+  std::unordered_map<std::string_view, Simulated> simulated_;
   std::vector<char> old_name_buffer_;  // the read buffer of a photo at a step's old name
 };
 
