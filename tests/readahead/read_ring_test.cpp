@@ -159,8 +159,11 @@ TEST(ReadRing, EndsWhereTheHelpersFindNoDescriptor) {
       (taken.read_ahead ? readAhead : atTheirTurn) += 1;
       if (file.is_open()) kept.push_back(std::move(file));
     }
+    // The limit is raised before the helpers end: UBSan checks the state of
+    // each thread at its end through a pipe of its own, and helpers ending
+    // side by side would find no descriptor for it.
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   }
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_LE(readAhead, free);
   EXPECT_EQ(readAhead + atTheirTurn, photos.names.size());
 }
