@@ -1,6 +1,8 @@
 // What the photo file does alike on every platform.
 #include <cerrno>
+#include <string>
 
+#include "platform/names.h"
 #include "platform/photo_file.h"
 
 namespace {
@@ -22,4 +24,18 @@ PhotoFile::Outcome PhotoFile::outcome_of_failed_rename(const char* from, const c
   // Not at the new name: refused, unless the file system is gone and the old
   // name cannot be looked at either.
   return old_name == -1 && file_system_gone(error) ? Outcome::kUnknown : Outcome::kRefused;
+}
+
+std::string EntryKeys::key(std::string_view name) {
+  Place place = where_it_lies(name);
+  if (!any_ || place.directory != last_directory_) {
+    last_directory_.assign(place.directory);
+    last_identity_ = FileIdentity::of_directory(place.directory);
+    any_ = true;
+  }
+  if (!last_identity_.known_) return std::string("?").append(name);
+  std::string key("=");
+  for (std::uint64_t part : {last_identity_.volume_, last_identity_.file_})
+    for (int shift = 0; shift < 64; shift += 8) key += static_cast<char>(part >> shift & 0xFF);
+  return key.append(place.name);
 }

@@ -219,6 +219,13 @@ int PhotoFile::photo_at(const char* name, std::string_view head) const {
   return same;
 }
 
+FileIdentity FileIdentity::of_directory(std::string_view directory) {
+  std::string name = directory.empty() ? std::string(".") : std::string(directory);
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+}
+
 FileKind kind_of(const char* name) {
   struct stat st {};
   if (::lstat(name, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? FileKind::kNothing : FileKind::kUnknown;

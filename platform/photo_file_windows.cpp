@@ -271,6 +271,15 @@ bool PhotoFile::open_regular(const char* path) {
   return false;
 }
 
+FileIdentity FileIdentity::of_directory(std::string_view directory) {
+  HANDLE h = open_for(full_path(wide(directory.empty() ? std::string_view(".") : directory)), 0);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool known = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(h);
+  return known ? identity_of(info) : FileIdentity();
+}
+
 FileKind kind_of(const char* name) {
   DWORD attributes = GetFileAttributesW(wide(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)

@@ -85,13 +85,10 @@ void UndoRun::report_problem(const UndoStep& step) {
 // kNone with the photo's stamp, kNoLongerThere, or why the file at the new
 // name is no photo (told here, but for kNoLongerThere).
 Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, std::string& stamp) {
-  if (print_only_) {
-    auto simulated = simulated_.find(step.from);
-    if (simulated != simulated_.end()) {
-      if (!simulated->second.there) return Ignored::kNoLongerThere;
-      stamp = simulated->second.stamp;
-      return Ignored::kNone;
-    }
+  if (const Simulated* simulated = simulated_at(step.from)) {
+    if (!simulated->there) return Ignored::kNoLongerThere;
+    stamp = simulated->stamp;
+    return Ignored::kNone;
   }
   Ignored why = Ignored::kNone;
   if (!photo.is_open()) {
@@ -118,11 +115,8 @@ Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, std
 // Whether a photo of the line's date is at its old name, as when the rename
 // that the line announced never happened.
 bool UndoRun::still_at_its_old_name(const UndoStep& step, const Photo& at_new_name) {
-  if (print_only_) {
-    auto simulated = simulated_.find(step.to);
-    if (simulated != simulated_.end())
-      return simulated->second.there && gives_a_date_name(step, simulated->second.stamp);
-  }
+  if (const Simulated* simulated = simulated_at(step.to))
+    return simulated->there && gives_a_date_name(step, simulated->stamp);
   // The two names of a line lie in one directory.
   if (at_new_name.directory_missing()) return false;
   // Read into a buffer of its own: the photo source's holds the next photos.
@@ -134,9 +128,15 @@ bool UndoRun::still_at_its_old_name(const UndoStep& step, const Photo& at_new_na
   return read_date_stamp(photo, stamp, status) == Ignored::kNone && gives_a_date_name(step, stamp);
 }
 
-bool UndoRun::is_taken(const char* name) const {
-  auto simulated = simulated_.find(name);
-  if (simulated != simulated_.end()) return simulated->second.there;
+// With -p, what an earlier step left at `name`, where one left anything.
+const UndoRun::Simulated* UndoRun::simulated_at(const char* name) {
+  if (simulated_.empty()) return nullptr;
+  auto simulated = simulated_.find(keys_.key(name));
+  return simulated == simulated_.end() ? nullptr : &simulated->second;
+}
+
+bool UndoRun::is_taken(const char* name) {
+  if (const Simulated* simulated = simulated_at(name)) return simulated->there;
   FileKind kind = kind_of(name);
   return kind != FileKind::kNothing && kind != FileKind::kUnknown;
 }
@@ -148,8 +148,8 @@ void UndoRun::print_only(const UndoStep& step, const std::string& stamp) {
     write_taken(step.to);
     return;
   }
-  simulated_[step.from] = Simulated{false, {}};
-  simulated_[step.to] = Simulated{true, stamp};
+  simulated_[keys_.key(step.from)] = Simulated{false, {}};
+  simulated_[keys_.key(step.to)] = Simulated{true, stamp};
 }
 
 void UndoRun::take_back(Photo& photo) {

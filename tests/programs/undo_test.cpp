@@ -530,6 +530,27 @@ TEST(Undo, PrintOnlyFollowsItsOwnSteps) {
             "ERROR: file 2013-05-12_1422-042.jpg already exists\n");
 }
 
+// Two names of one file that differ as text ("./x/" and x through a link)
+// are one name to -p: the name that the first step frees is free for the
+// second, as in the real run.
+TEST(Undo, PrintOnlyKnowsANameByTheFileItNames) {
+  Sandbox box;
+  box.write("x/2013-05-12_1422-042.jpg", kPhoto);
+  box.write("x/2014-07-19_1803-001.jpg", kOther);
+  fs::create_directory_symlink("x", box.dir() / "l");
+  keepRecord(box, "./x/2014-07-19_1803-001.jpg-> ./x/2013-05-12_1422-042.jpg\nl/DSC.jpg-> l/2014-07-19_1803-001.jpg\n");
+  auto before = box.listing();
+  Outcome shown = box.undo({"-p", "../record.log"});
+  EXPECT_EQ(box.listing(), before);
+  Outcome done = box.undo({"../record.log"});
+  EXPECT_EQ(done.out,
+            "l/2014-07-19_1803-001.jpg-> l/DSC.jpg\n"
+            "./x/2013-05-12_1422-042.jpg-> ./x/2014-07-19_1803-001.jpg\n");
+  EXPECT_EQ(shown.out,
+            "l/2014-07-19_1803-001.jpg : l/DSC.jpg\n"
+            "./x/2013-05-12_1422-042.jpg : ./x/2014-07-19_1803-001.jpg\n");
+}
+
 // A record of half a million renames is held once: the undo runs in a data
 // segment of twice its size and a few MiB more; and where memory runs out,
 // the run ends with a clear line and status 1.

@@ -11,12 +11,16 @@
 #include <string_view>
 #include <utility>
 
-// Which file an open photo is. Identities are only compared.
+// Which file an open photo is, or a directory. Identities are only compared.
 class FileIdentity {
  public:
   // An identity that could not be told.
   FileIdentity() = default;
   FileIdentity(std::uint64_t volume, std::uint64_t file) : volume_(volume), file_(file), known_(true) {}
+
+  // The directory `directory` (the current one where empty), as the system
+  // finds it now.
+  static FileIdentity of_directory(std::string_view directory);
 
   // Whether the two may be the same file: one that could not be told may be
   // any file.
@@ -25,9 +29,26 @@ class FileIdentity {
   }
 
  private:
+  friend class EntryKeys;
+
   std::uint64_t volume_ = 0;
   std::uint64_t file_ = 0;
   bool known_ = false;
+};
+
+// Keys that two names share when the system finds them as one entry of one
+// directory ("./a.jpg" and "a.jpg", or a directory named through a link):
+// the identity of the directory and the entry's name in it; where the
+// directory cannot be looked at, the name itself. The directory of the last
+// name is remembered for the names that follow in it.
+class EntryKeys {
+ public:
+  std::string key(std::string_view name);
+
+ private:
+  std::string last_directory_;
+  FileIdentity last_identity_;
+  bool any_ = false;
 };
 
 // The directory a photo was opened in, on POSIX systems (posix_rename.h).

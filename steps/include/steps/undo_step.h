@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/photo_file.h"
 #include "readahead/photo_source.h"
 #include "steps/undo_plan.h"
 
@@ -54,7 +55,8 @@ class UndoRun {
   void report_problem(const UndoStep& step);
   Ignored what_is_at_the_new_name(const UndoStep& step, Photo& photo, std::string& stamp);
   bool still_at_its_old_name(const UndoStep& step, const Photo& at_new_name);
-  bool is_taken(const char* name) const;
+  bool is_taken(const char* name);
+  const Simulated* simulated_at(const char* name);
   void print_only(const UndoStep& step, const std::string& stamp);
 
   std::vector<Record> records_;
@@ -63,8 +65,9 @@ class UndoRun {
   int status_ = 0;
   std::vector<Tried> tried_;
   // With -p, what the steps so far would have done: the names they freed and
-  // took, and the stamp of the photo each took.
-  std::unordered_map<std::string_view, Simulated> simulated_;
+  // took, and the stamp of the photo each took, by the key of each name.
+  std::unordered_map<std::string, Simulated> simulated_;
+  EntryKeys keys_;
   std::vector<char> old_name_buffer_;  // the read buffer of a photo at a step's old name
 };
 
