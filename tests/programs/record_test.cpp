@@ -260,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
 // are opened without waiting, and then read as usual. Their size cannot be
 // told, so 300000 bytes are asked for: a pipe that holds fewer cannot be read.
 TEST(NotRegular, StandardInputAndDevicesAreReadAsBefore) {
+  if (const char* why = photonymtest::noNamesForDescriptors()) GTEST_SKIP() << why;
   Sandbox box;
   fs::create_symlink("/dev/stdin", box.dir() / "in.jpg");
   fs::create_symlink("/dev/zero", box.dir() / "zero.jpg");
@@ -272,8 +273,8 @@ TEST(NotRegular, StandardInputAndDevicesAreReadAsBefore) {
     Launch how;
     how.inFd = fds[0];
     Outcome r = box.run({"-p", "in.jpg", "zero.jpg"}, how);
-    writer.join();
     close(fds[0]);
+    writer.join();
     std::string first = size < 300000 ? "IGNORE: can't read file  in.jpg\n" : "in.jpg : 2013-05-12_1422-001.jpg\n";
     EXPECT_EQ(r.out, first + "IGNORE: no exif information found, zero.jpg\n") << size;
     EXPECT_EQ(r.status, 0);

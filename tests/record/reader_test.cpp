@@ -161,6 +161,7 @@ TEST(ReadRecordFile, WhatCannotBeARecord) {
 // Standard input, or a pipe, is read as it comes, and no further than a
 // byte that tells it is no record: an endless stream ends there.
 TEST(ReadRecordFile, APipeReadAsItComes) {
+  if (const char* why = photonymtest::noNamesForDescriptors()) GTEST_SKIP() << why;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   std::string record;
@@ -168,8 +169,8 @@ TEST(ReadRecordFile, APipeReadAsItComes) {
   std::thread writer = photonymtest::feedPipe(fds[1], record);
   std::string text;
   EXPECT_EQ(read_record(("/dev/fd/" + std::to_string(fds[0])).c_str(), 1000, text), RecordText::kRead);
-  writer.join();
   close(fds[0]);
+  writer.join();
   EXPECT_EQ(text, record);
   EXPECT_EQ(read_record("/dev/zero", 1000, text), RecordText::kNotARecord);
 }

@@ -177,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 // it is read eagerly, 300000 bytes at once, and parsed as a whole. The pipe
 // holds one byte more, which is left in it.
 TEST(FirstBlock, PipeIsReadEagerly) {
+  if (const char* why = photonymtest::noNamesForDescriptors()) GTEST_SKIP() << why;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   Bytes file = imageFor(Placement{"", 4000, kApp1, 20, 200, 400, OK, true, true}, true);

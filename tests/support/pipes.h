@@ -18,10 +18,26 @@
 
 namespace photonymtest {
 
+// Why a test cannot name a pipe by a path here, or null where it can: a /dev
+// made by hand (a chroot, a build container) may have no /dev/fd or
+// /dev/stdin, or no /proc for them to lead to.
+inline const char* noNamesForDescriptors() {
+  std::error_code ignored;
+  namespace fs = std::filesystem;
+  if (fs::is_directory("/dev/fd", ignored) && fs::exists(fs::symlink_status("/dev/stdin", ignored))) return nullptr;
+  return "no /dev/fd or /dev/stdin here, by which a pipe is named (a /dev made without them, or no /proc)";
+}
+
 // Writes `bytes` into the pipe's writing end from a thread of its own, so
 // that more than the pipe holds can be written, then closes that end.
 inline std::thread feedPipe(int fd, std::string bytes) {
   return std::thread([fd, bytes = std::move(bytes)] {
+    // A reader that stops early ends the writing with EPIPE, rather than the
+    // test with SIGPIPE.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     for (std::size_t at = 0; at < bytes.size();) {
       ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
       if (n <= 0) break;
