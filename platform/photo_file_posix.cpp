@@ -219,6 +219,19 @@ int PhotoFile::photo_at(const char* name, std::string_view head) const {
   return same;
 }
 
+std::string link_target(const char* name) {
+  std::string target(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlink(name, target.data(), target.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
 FileIdentity FileIdentity::of_directory(std::string_view directory) {
   std::string name = directory.empty() ? std::string(".") : std::string(directory);
   struct stat st {};

@@ -271,6 +271,8 @@ bool PhotoFile::open_regular(const char* path) {
   return false;
 }
 
+std::string link_target(const char*) { return {}; }
+
 FileIdentity FileIdentity::of_directory(std::string_view directory) {
   HANDLE h = open_for(full_path(wide(directory.empty() ? std::string_view(".") : directory)), 0);
   if (h == INVALID_HANDLE_VALUE) return {};

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/names.h"
 #include "platform/photo_file.h"
 #include "record/ignored.h"
 #include "record/reader.h"
@@ -90,6 +91,14 @@ Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, std
     stamp = simulated->stamp;
     return Ignored::kNone;
   }
+  if (const Simulated* target = simulated_through_link(step.from)) {
+    if (!target->there) {
+      print_ignored(Ignored::kDanglingLink, step.from);
+      return Ignored::kDanglingLink;
+    }
+    stamp = target->stamp;
+    return Ignored::kNone;
+  }
   Ignored why = Ignored::kNone;
   if (!photo.is_open()) {
     FileKind kind = photo.name_missing()           ? FileKind::kNothing
@@ -133,6 +142,20 @@ const UndoRun::Simulated* UndoRun::simulated_at(const char* name) {
   if (simulated_.empty()) return nullptr;
   auto simulated = simulated_.find(keys_.key(name));
   return simulated == simulated_.end() ? nullptr : &simulated->second;
+}
+
+// With -p, what an earlier step left at the name that the symbolic link
+// `name` leads to, where one left anything there: the link then leads to
+// the photo it moved there, or to nothing.
+const UndoRun::Simulated* UndoRun::simulated_through_link(const char* name) {
+  if (simulated_.empty()) return nullptr;
+  std::string target = link_target(name);
+  if (target.empty()) return nullptr;
+  if (target[0] != '/') {
+    std::string_view directory = where_it_lies(name).directory;
+    if (!directory.empty()) target.insert(0, std::string(directory) + "/");
+  }
+  return simulated_at(target.c_str());
 }
 
 bool UndoRun::is_taken(const char* name) {

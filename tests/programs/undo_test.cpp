@@ -551,6 +551,34 @@ TEST(Undo, PrintOnlyKnowsANameByTheFileItNames) {
             "./x/2013-05-12_1422-042.jpg : ./x/2014-07-19_1803-001.jpg\n");
 }
 
+// A symbolic link that a record renamed leads, for -p as for the run, where
+// the earlier steps left its target: to the photo that a step gives its old
+// name back, or to nothing once a step has moved the photo away. The link's
+// text is relative to its own folder.
+TEST(Undo, PrintOnlyFollowsALinkToANameItsStepsMove) {
+  struct Case {
+    const char* link_text;
+    const char* done;
+  } cases[] = {
+      {"IMG_0042.JPG", "sub/2013-05-12_1422-042.jpg-> sub/IMG_0042.JPG\nsub/2013-05-12_1422-001.jpg-> sub/link.jpg\n"},
+      {"2013-05-12_1422-042.jpg",
+       "sub/2013-05-12_1422-042.jpg-> sub/IMG_0042.JPG\n"
+       "IGNORE: a dangling symbolic link, sub/2013-05-12_1422-001.jpg\n"},
+  };
+  for (const Case& c : cases) {
+    Sandbox box;
+    box.write("sub/2013-05-12_1422-042.jpg", kPhoto);
+    fs::create_symlink(c.link_text, box.dir() / "sub/2013-05-12_1422-001.jpg");
+    keepRecord(box, "sub/link.jpg-> sub/2013-05-12_1422-001.jpg\nsub/IMG_0042.JPG-> sub/2013-05-12_1422-042.jpg\n");
+    Outcome shown = box.undo({"-p", "../record.log"});
+    Outcome done = box.undo({"../record.log"});
+    EXPECT_EQ(done.out, c.done) << c.link_text;
+    std::string expected = c.done;
+    for (std::size_t at; (at = expected.find("-> ")) != std::string::npos;) expected.replace(at, 3, " : ");
+    EXPECT_EQ(shown.out, expected) << c.link_text;
+  }
+}
+
 // A record of half a million renames is held once: the undo runs in a data
 // segment of twice its size and a few MiB more; and where memory runs out,
 // the run ends with a clear line and status 1.

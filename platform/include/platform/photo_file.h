@@ -203,6 +203,12 @@ class PhotoFile {
 enum class FileKind { kNothing, kDanglingLink, kDirectory, kRegular, kOther, kUnknown };
 FileKind kind_of(const char* name);
 
+// The name that the symbolic link `name` holds, as the file system reads it:
+// relative to the link's own directory unless it begins with '/'. Empty
+// where `name` is no symbolic link (and on Windows, whose links photonym
+// reads only through).
+std::string link_target(const char* name);
+
 // True when an open failed because the process, or the system, may open no
 // more files (errno EMFILE or ENFILE).
 bool out_of_files(int error);

@@ -57,6 +57,7 @@ class UndoRun {
   bool still_at_its_old_name(const UndoStep& step, const Photo& at_new_name);
   bool is_taken(const char* name);
   const Simulated* simulated_at(const char* name);
+  const Simulated* simulated_through_link(const char* name);
   void print_only(const UndoStep& step, const std::string& stamp);
 
   std::vector<Record> records_;
