@@ -151,10 +151,8 @@ const UndoRun::Simulated* UndoRun::simulated_through_link(const char* name) {
   if (simulated_.empty()) return nullptr;
   std::string target = link_target(name);
   if (target.empty()) return nullptr;
-  if (target[0] != '/') {
-    std::string_view directory = where_it_lies(name).directory;
-    if (!directory.empty()) target.insert(0, std::string(directory) + "/");
-  }
+  // A directory part ends in its separator.
+  if (target[0] != '/') target.insert(0, where_it_lies(name).directory);
   return simulated_at(target.c_str());
 }
 

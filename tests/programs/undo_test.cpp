@@ -40,6 +40,12 @@ void keepRecord(const Sandbox& box, const std::string& text) {
   std::ofstream(box.root() / "record.log", std::ios::binary) << text;
 }
 
+// What -p prints where the run printed `run`: each "old-> new" as "old : new".
+std::string asPrintOnly(std::string run) {
+  for (std::size_t at; (at = run.find("-> ")) != std::string::npos;) run.replace(at, 3, " : ");
+  return run;
+}
+
 struct TripCase {
   const char* name;
   std::map<std::string, std::string> files;
@@ -508,9 +514,7 @@ TEST(Undo, PrintOnlyFollowsItsOwnSteps) {
   Outcome shown = box.undo({"-p", "../record.log", "../undone.log"});
   EXPECT_EQ(box.listing(), before);
   Outcome done = box.undo({"../record.log", "../undone.log"});
-  std::string expected = done.out;
-  for (std::size_t at; (at = expected.find("-> ")) != std::string::npos;) expected.replace(at, 3, " : ");
-  EXPECT_EQ(shown.out, expected);
+  EXPECT_EQ(shown.out, asPrintOnly(done.out));
   // The undo's own record first, its last line first: the names photonym
   // gave come back, and then go again.
   EXPECT_EQ(done.out,
@@ -573,9 +577,7 @@ TEST(Undo, PrintOnlyFollowsALinkToANameItsStepsMove) {
     Outcome shown = box.undo({"-p", "../record.log"});
     Outcome done = box.undo({"../record.log"});
     EXPECT_EQ(done.out, c.done) << c.link_text;
-    std::string expected = c.done;
-    for (std::size_t at; (at = expected.find("-> ")) != std::string::npos;) expected.replace(at, 3, " : ");
-    EXPECT_EQ(shown.out, expected) << c.link_text;
+    EXPECT_EQ(shown.out, asPrintOnly(c.done)) << c.link_text;
   }
 }
 
