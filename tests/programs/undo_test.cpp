@@ -584,17 +584,19 @@ TEST(Undo, PrintOnlyFollowsALinkToANameItsStepsMove) {
 // A record of half a million renames is held once: the undo runs in a data
 // segment of twice its size and a few MiB more; and where memory runs out,
 // the run ends with a clear line and status 1.
-#if defined(__SANITIZE_ADDRESS__)
-#define PHOTONYM_UNDER_ASAN 1
+// AddressSanitizer and ThreadSanitizer reserve their shadow memory in
+// private mappings, which the limit counts.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PHOTONYM_UNDER_SHADOW_MEMORY 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PHOTONYM_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PHOTONYM_UNDER_SHADOW_MEMORY 1
 #endif
 #endif
 
 TEST(LargeRecord, IsHeldOnce) {
-#ifdef PHOTONYM_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer reserves more than any limit of the data segment";
+#ifdef PHOTONYM_UNDER_SHADOW_MEMORY
+  GTEST_SKIP() << "the sanitizer reserves more than any limit of the data segment";
 #else
   Sandbox box;
   std::string record;
