@@ -30,3 +30,11 @@ file(RELATIVE_PATH PHOTONYM_PC_LIBDIR ${pc_dir} ${CMAKE_INSTALL_FULL_LIBDIR})
 file(RELATIVE_PATH PHOTONYM_PC_INCLUDEDIR ${pc_dir} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
 configure_file(cmake/photonym.pc.in ${PROJECT_BINARY_DIR}/photonym.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/photonym.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# Removal: the uninstaller, and beside it the list of what the install put
+# in place (install_list.cmake, the last step, writes it).
+set(photonym_list_dir ${CMAKE_INSTALL_DATADIR}/photonym)
+install(FILES cmake/uninstall.cmake DESTINATION ${photonym_list_dir})
+install(CODE "set(photonym_list_dir [==[${photonym_list_dir}]==])
+set(photonym_build_dir [==[${PROJECT_BINARY_DIR}]==])")
+install(SCRIPT cmake/install_list.cmake)

@@ -7,6 +7,8 @@
 #   cmake       builds and runs a tiny consumer against each tree with
 #               find_package(photonym)
 #   pkg-config  the same with pkg-config (pkgconf)
+#   readme      the README's own install and removal commands, as a user and
+#               as root, in a copy of the source (needs root)
 # (The Debian packages are made from debian/ by dpkg-buildpackage, and
 # their own tests, debian/tests, run the installed packages.)
 # A step whose tools are not installed exits with status 77, which ctest
@@ -22,20 +24,21 @@ readonly skipped=77
 # The library directory of the /usr build, relative to /usr.
 usr_libdir() { sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$work/usr-build/CMakeCache.txt"; }
 
-# A step whose tools are missing is skipped, and keeps its reason for the
+# A step that this machine cannot run is skipped, and keeps its reason for the
 # report of skips (PHOTONYM_SKIPPED_DIR).
+skip_because() {
+  echo "$1"
+  if [ -n "${PHOTONYM_SKIPPED_DIR:-}" ]; then
+    mkdir -p "$PHOTONYM_SKIPPED_DIR"
+    echo "$1" > "$PHOTONYM_SKIPPED_DIR/install_$step"
+  fi
+  exit $skipped
+}
 skip_without() {
-  local tool reason
+  local tool
   for tool in "$@"; do
-    if ! command -v "$tool" > /dev/null; then
-      reason="install_$step: $tool is not installed (Debian: apt-get install ${tool/pkg-config/pkgconf})"
-      echo "$reason"
-      if [ -n "${PHOTONYM_SKIPPED_DIR:-}" ]; then
-        mkdir -p "$PHOTONYM_SKIPPED_DIR"
-        echo "$reason" > "$PHOTONYM_SKIPPED_DIR/install_$step"
-      fi
-      exit $skipped
-    fi
+    command -v "$tool" > /dev/null ||
+      skip_because "install_$step: $tool is not installed (Debian: apt-get install ${tool/pkg-config/pkgconf})"
   done
   [ -z "${PHOTONYM_SKIPPED_DIR:-}" ] || rm -f "$PHOTONYM_SKIPPED_DIR/install_$step"
 }
@@ -50,9 +53,13 @@ install_trees() {
   local f
   for f in bin/photonym bin/photonym-undo share/man/man1/photonym.1 share/man/man1/photonym-undo.1 \
            include/photonym/exif.h lib/libphotonym-exif.a lib/cmake/photonym/photonymConfig.cmake \
-           lib/pkgconfig/photonym.pc; do
+           lib/pkgconfig/photonym.pc share/photonym/uninstall.cmake share/photonym/install_manifest.txt; do
     [ -e "$work/prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
   done
+  # The reader's public header alone: its private ones are no consumer's.
+  local beside
+  beside=$(find "$work/prefix/include/photonym" -mindepth 1 -not -name exif.h)
+  [ -z "$beside" ] || { echo "installed beside exif.h: $beside" >&2; exit 1; }
   "$work/prefix/bin/photonym" -h | grep "This is photonym version: $version" > /dev/null
   "$work/prefix/bin/photonym-undo" -h | grep "This is photonym-undo version: $version" > /dev/null
   grep "photonym $version" "$work/prefix/share/man/man1/photonym.1" > /dev/null
@@ -104,7 +111,137 @@ consume_with_pkg_config() {
   "$work/$name-pc"
 }
 
+# The README's install commands as its reader meets them: one user (the
+# unprivileged uid 65534, with a home of its own) and root, in the user's
+# clone. The
+# README's sections in order: the user's install under ~/.local, then
+# root's for everyone under /usr/local, then the user's again (a later
+# update); and for everyone first, then the user's. Each ends with the
+# README's removal, after which no file and no folder of the project's may
+# be left. Runs in a mount namespace of its own, whose /usr/local is an
+# empty tmpfs that ends with it, also on failure.
+readonly user=65534
+readme_commands() {
+  # The indented blocks of the Installing section, as "BLOCK<tab>COMMAND".
+  awk '/^## /{inside = ($0 == "## Installing")} inside && /^    [^ ]/{if (!open) block++; open = 1;
+       sub(/^    /, ""); print block "\t" $0; next} {open = 0}' "$source/README.md"
+}
+block_with() { readme_commands | awk -F '\t' -v want="$1" -v skip="${2:-}" \
+  '!found && $2 ~ want && (skip == "" || $2 !~ skip) {print $1; found = 1}'; }
+lines_of() { readme_commands | awk -F '\t' -v block="$1" -v want="${2:-}" '$1 == block && $2 ~ want {print $2}'; }
+
+# Runs one line of the README in the clone: as root where it begins with
+# sudo, else as the user; nothing of the test's own environment goes along.
+as_reader() {
+  local clone=$1 home=$2 line=$3
+  if [ "${line#sudo }" != "$line" ]; then
+    (cd "$clone" && env -i HOME=/root PATH="$PATH" bash -c "${line#sudo }")
+  else
+    setpriv --reuid=$user --regid=$user --clear-groups env -i HOME="$home" PATH="$PATH" \
+      bash -c "cd \"\$1\" && $line" sh "$clone"
+  fi
+}
+fail() { echo "$*" >&2; exit 1; }
+# The lines of a block (those that match WANT, when given), each shown; what
+# one prints is shown where it fails.
+run_block() {
+  local clone=$1 home=$2 block=$3 want=${4:-} line
+  while IFS= read -r line; do
+    echo "\$ $line"
+    as_reader "$clone" "$home" "$line" > "$scratch/said" 2>&1 || { cat "$scratch/said"; fail "failed: $line"; }
+  done < <(lines_of "$block" "$want")
+}
+installed_for_the_user() {
+  [ -x "$1/.local/bin/photonym" ] || fail "the user's install is not under $1/.local"
+  [ "$(stat -c %u "$1/.local/bin/photonym")" = $user ] || fail "the user's install is not the user's"
+}
+installed_for_everyone() {
+  [ -x /usr/local/bin/photonym ] || fail "the install for everyone is not under /usr/local"
+  local stray
+  stray=$(find "$1" -user 0 -print -quit)
+  [ -z "$stray" ] || fail "the install for everyone left root's $stray in the user's home"
+}
+# What is left of the project: files that were not there before, and
+# folders named photonym, under each prefix.
+nothing_left() {
+  local home=$1 left
+  left=$(
+    find "$home/.local" -not -type d
+    find /usr/local -not -type d | grep -vxFf "$scratch/before" || true
+    find "$home/.local" /usr/local -name '*photonym*'
+  )
+  [ -z "$left" ] || fail "the removal left:
+$(sort -u <<< "$left")"
+}
+
+readme_scenario() {
+  local order=$PHOTONYM_README_ORDER mine everyone removal
+  local clone="$scratch/$order/clone" home="$scratch/$order/home"
+  mkdir -p "$clone" "$home"
+  tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$clone" -xf -
+  chown -R $user:$user "$scratch/$order"
+  # The reader's build, with the tests and benchmarks off, which the
+  # README's configure keeps: its commands build the library and programs.
+  as_reader "$clone" "$home" "cmake -S . -B build/default -G Ninja -DPHOTONYM_BUILD_TESTS=OFF -DPHOTONYM_BUILD_BENCH=OFF" \
+    > /dev/null
+  mine=$(block_with 'cmake --install' '^sudo ')
+  everyone=$(block_with '^sudo cmake --install')
+  removal=$(readme_commands | tail -n 1 | cut -f 1)
+  if [ -z "$mine" ] || [ -z "$everyone" ]; then fail "no install for one user and for everyone in the README"; fi
+  case $order in
+    in-order)
+      run_block "$clone" "$home" "$mine"
+      installed_for_the_user "$home"
+      run_block "$clone" "$home" "$everyone"
+      installed_for_everyone "$home"
+      run_block "$clone" "$home" "$mine" 'cmake --install'
+      installed_for_the_user "$home"
+      ;;
+    everyone-first)
+      run_block "$clone" "$home" "$everyone"
+      installed_for_everyone "$home"
+      run_block "$clone" "$home" "$mine"
+      installed_for_the_user "$home"
+      ;;
+  esac
+  run_block "$clone" "$home" "$removal"
+  nothing_left "$home"
+  echo "$order: installed for one user and for everyone, and removed"
+}
+
+readme_installs() {
+  # An empty /usr/local with the real one's first level of folders and links.
+  local entry status=0
+  local -a entries=(/usr/local/*)
+  mount -t tmpfs -o mode=755 photonym-test /usr/local
+  for entry in "${entries[@]}"; do
+    if [ -L "$entry" ]; then ln -s "$(readlink "$entry")" "$entry"; elif [ -d "$entry" ]; then mkdir "$entry"; fi
+  done
+  find /usr/local -not -type d > "$scratch/before"
+  for order in in-order everyone-first; do
+    PHOTONYM_README_ORDER=$order bash "$0" readme-scenario "$work" "$build" "$source" "$cxx" "$version" || status=1
+  done
+  return $status
+}
+
 case $step in
+  readme)
+    [ "$(id -u)" = 0 ] || skip_because "install_readme: needs root, for a user of its own and a mount namespace"
+    skip_without setpriv unshare
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    chmod 755 "$scratch"
+    PHOTONYM_README_SCRATCH=$scratch unshare --mount --propagation private \
+      bash "$0" readme-unshared "$work" "$build" "$source" "$cxx" "$version"
+    ;;
+  readme-unshared)
+    scratch=$PHOTONYM_README_SCRATCH
+    readme_installs
+    ;;
+  readme-scenario)
+    scratch=$PHOTONYM_README_SCRATCH
+    readme_scenario
+    ;;
   trees)
     install_trees
     ;;
