@@ -1,0 +1,21 @@
+# Prints the command that compiles SOURCE (a path's end, such as
+# /exif/exif.cpp) as compile_commands.json at JSON gives it.
+#   cmake -DJSON=... -DSOURCE=... -P compile_command.cmake
+file(READ "${JSON}" entries)
+string(JSON count LENGTH "${entries}")
+math(EXPR last "${count} - 1")
+foreach(index RANGE ${last})
+  string(JSON file GET "${entries}" ${index} file)
+  string(LENGTH "${SOURCE}" length)
+  string(LENGTH "${file}" file_length)
+  if(file_length GREATER_EQUAL length)
+    math(EXPR from "${file_length} - ${length}")
+    string(SUBSTRING "${file}" ${from} -1 end)
+    if(end STREQUAL SOURCE)
+      string(JSON command GET "${entries}" ${index} command)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${command}")
+      return()
+    endif()
+  endif()
+endforeach()
+message(FATAL_ERROR "${SOURCE} is not compiled in ${JSON}")
