@@ -23,11 +23,23 @@ install(FILES ${PROJECT_BINARY_DIR}/photonymConfig.cmake ${PROJECT_BINARY_DIR}/p
 # pkg-config finds the directories relative to the .pc file itself, so that
 # the installed tree may be moved (a DESTDIR, a package's prefix); the paths
 # are worked out from the real install directories, which GNUInstallDirs
-# chooses by layout (lib/x86_64-linux-gnu under /usr on Debian).
-set(pc_dir ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig)
-file(RELATIVE_PATH PHOTONYM_PC_PREFIX ${pc_dir} ${CMAKE_INSTALL_PREFIX})
-file(RELATIVE_PATH PHOTONYM_PC_LIBDIR ${pc_dir} ${CMAKE_INSTALL_FULL_LIBDIR})
-file(RELATIVE_PATH PHOTONYM_PC_INCLUDEDIR ${pc_dir} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+# chooses by layout (lib/x86_64-linux-gnu under /usr on Debian). pkgconf
+# leaves the system's library directory out of --libs only when it reads
+# it as the very text of its list, never through "..": a tree that stays
+# where it is installed names its directories as they are.
+if(PHOTONYM_RELOCATABLE_PC)
+  set(pc_dir ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig)
+  file(RELATIVE_PATH prefix ${pc_dir} ${CMAKE_INSTALL_PREFIX})
+  file(RELATIVE_PATH libdir ${pc_dir} ${CMAKE_INSTALL_FULL_LIBDIR})
+  file(RELATIVE_PATH includedir ${pc_dir} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+  set(PHOTONYM_PC_PREFIX "\${pcfiledir}/${prefix}")
+  set(PHOTONYM_PC_LIBDIR "\${pcfiledir}/${libdir}")
+  set(PHOTONYM_PC_INCLUDEDIR "\${pcfiledir}/${includedir}")
+else()
+  set(PHOTONYM_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+  set(PHOTONYM_PC_LIBDIR ${CMAKE_INSTALL_FULL_LIBDIR})
+  set(PHOTONYM_PC_INCLUDEDIR ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+endif()
 configure_file(cmake/photonym.pc.in ${PROJECT_BINARY_DIR}/photonym.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/photonym.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

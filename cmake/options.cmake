@@ -24,6 +24,11 @@ if(PROJECT_IS_TOP_LEVEL)
   # when the folder is not there.
   get_filename_component(corpus "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
   set(PHOTONYM_CORPUS_DIR "${corpus}" CACHE PATH "Folder of real camera files for the corpus tests and benchmarks")
+  # The pkg-config file finds the installed tree from where it lies, so that
+  # the tree may be moved; off, it names the install directories as they
+  # are, which pkgconf knows as the system's own where they are (a package
+  # for /usr, whose files stay where dpkg puts them).
+  option(PHOTONYM_RELOCATABLE_PC "The pkg-config file finds the installed tree from where it lies" ON)
 endif()
 
 # Linux builds use its no-replace rename; macOS and the BSDs have none, and
