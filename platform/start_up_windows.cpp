@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -181,6 +182,14 @@ void prepare_standard_streams() {
 void restore_console() {
   UINT previous = console_code_page.exchange(0);
   if (previous != 0) SetConsoleOutputCP(previous);
+}
+
+int output_error(int error) {
+  // The C runtime keeps the system's own error of the write that failed: a
+  // pipe being closed (Windows' answer) or not connected (wine's, for a POSIX
+  // pipe whose reader has gone).
+  bool pipe_gone = _doserrno == ERROR_NO_DATA || _doserrno == ERROR_PIPE_NOT_CONNECTED;
+  return error == EINVAL && pipe_gone ? EPIPE : error;
 }
 
 void prepare_arguments(int& argc, char**& argv) {

@@ -208,6 +208,27 @@ TEST(Windows, EachNameKeepsItsOwnDirectory) {
   EXPECT_EQ(box.listing(), before);
 }
 
+// A reader gone from the pipe (`photonym *.jpg | head -1`) is a broken pipe,
+// as on POSIX where SIGPIPE is ignored: the run ends at once, with status 1,
+// before it renames anything it could not record.
+TEST(Windows, AReaderGoneFromThePipeIsABrokenPipe) {
+  for (bool printOnly : {false, true}) {
+    Sandbox box;
+    box.write("IMG_0001.jpg", kPhoto);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ::close(fds[0]);
+    photonymtest::Launch how;
+    how.outFd = fds[1];
+    Outcome r = box.run(
+        printOnly ? std::vector<std::string>{"-p", "IMG_0001.jpg"} : std::vector<std::string>{"IMG_0001.jpg"}, how);
+    ::close(fds[1]);
+    EXPECT_EQ(r.err, "ERROR: can not write to standard output: Broken pipe\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(box.names(), std::vector<std::string>{"IMG_0001.jpg"});
+  }
+}
+
 // Neither cmd.exe nor PowerShell expands a wildcard: the tool does, as a
 // POSIX shell would, before it reads the arguments. Every name in the folder
 // afterwards is compared, directories too.
@@ -412,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"\xC3\xA9t\xC3\xA9.jpg"},
                                   "--broken-stdout",
                                   "1",
-                                  "ERROR: can not write to standard output"}),
+                                  "ERROR: can not write to standard output: Broken pipe"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
