@@ -55,16 +55,6 @@ int errno_for(DWORD error) {
   }
 }
 
-// The full path of `name`, which a rename through a handle needs.
-std::wstring full_path(const std::wstring& name) {
-  DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return name;
-  std::wstring path(n, L'\0');
-  n = GetFullPathNameW(name.c_str(), n, path.data(), nullptr);
-  path.resize(n);
-  return path;
-}
-
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -123,7 +113,7 @@ void PhotoFile::close() {
 
 bool PhotoFile::open(const char* path) {
   close();
-  std::wstring name = wide(path);
+  std::wstring name = system_path(path);
   HANDLE h = INVALID_HANDLE_VALUE;
   // DELETE to rename through the handle, FILE_WRITE_ATTRIBUTES to clear the
   // read-only attribute; a file that refuses them is still read.
@@ -190,11 +180,11 @@ std::wstring in_the_photos_directory(HANDLE handle, const char* name) {
   std::wstring path(n, L'\0');
   if (n == 0 || (n = GetFinalPathNameByHandleW(handle, path.data(), n, FILE_NAME_NORMALIZED)) == 0 ||
       n >= path.size()) {
-    return full_path(wide(name));
+    return system_path(name);
   }
   path.resize(n);
   std::size_t separator = path.find_last_of(L"\\/");
-  if (separator == std::wstring::npos) return full_path(wide(name));
+  if (separator == std::wstring::npos) return system_path(name);
   return path.substr(0, separator + 1) + last;
 }
 
@@ -261,7 +251,7 @@ int PhotoFile::photo_at(const char* name, std::string_view head) const {
 
 bool PhotoFile::open_regular(const char* path) {
   close();
-  DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  DWORD attributes = GetFileAttributesW(system_path(path).c_str());
   bool regular =
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   if (!regular || !open(path)) return false;
@@ -274,7 +264,7 @@ bool PhotoFile::open_regular(const char* path) {
 std::string link_target(const char*) { return {}; }
 
 FileIdentity FileIdentity::of_directory(std::string_view directory) {
-  HANDLE h = open_for(full_path(wide(directory.empty() ? std::string_view(".") : directory)), 0);
+  HANDLE h = open_for(system_path(directory), 0);
   if (h == INVALID_HANDLE_VALUE) return {};
   BY_HANDLE_FILE_INFORMATION info{};
   bool known = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -283,7 +273,7 @@ FileIdentity FileIdentity::of_directory(std::string_view directory) {
 }
 
 FileKind kind_of(const char* name) {
-  DWORD attributes = GetFileAttributesW(wide(name).c_str());
+  DWORD attributes = GetFileAttributesW(system_path(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
     return names_nothing(GetLastError()) ? FileKind::kNothing : FileKind::kUnknown;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::kDirectory;

@@ -103,7 +103,9 @@ std::vector<std::string> names_matching(std::wstring_view directory, std::wstrin
   // own matching would also match the 8.3 short names (`*.jpg` finds
   // IMG_0042.jpg_original through IMG_00~1.JPG) and keeps the rules of
   // MS-DOS ('?' is one UTF-16 unit, "*." a name without an extension).
-  std::wstring everything = std::wstring(directory) + L"*";
+  std::wstring everything = system_path(narrow(directory));
+  if (everything.empty() || everything.back() != L'\\') everything += L'\\';
+  everything += L'*';
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileExW(everything.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);

@@ -3,6 +3,8 @@
 
 #include "windows_text.h"
 
+#include "platform/names.h"
+
 namespace {
 
 bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -73,6 +75,21 @@ Decoded decode_at(std::string_view bytes, std::size_t at) {
   return {point, length};
 }
 
+bool begins_with(std::wstring_view text, std::wstring_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// `name` made absolute by the system, as it reads a path: '/' for '\', "."
+// and ".." taken out, the current directory of a drive for "C:". Empty
+// where the system cannot.
+std::wstring absolute(const std::wstring& name) {
+  DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring path(n, L'\0');
+  n = GetFullPathNameW(name.c_str(), n, path.data(), nullptr);
+  if (n == 0 || n >= path.size()) return {};
+  path.resize(n);
+  return path;
+}
+
 }  // namespace
 
 std::string narrow(std::wstring_view text) {
@@ -106,4 +123,23 @@ std::wstring wide(std::string_view bytes) {
     append_units_of(decoded.point, text);
   }
   return text;
+}
+
+std::wstring system_path(std::string_view name) {
+  std::wstring text = wide(name);
+  if (begins_with(text, L"\\\\?\\") || begins_with(text, L"\\\\.\\")) return text;
+  std::size_t directory_length = wide(name.substr(0, directory_part_length(name))).size();
+  std::wstring last = text.substr(directory_length);
+  if (last == L"." || last == L"..") {
+    directory_length = text.size();
+    last.clear();
+  }
+  std::wstring path = absolute(directory_length == 0 ? std::wstring(L".") : text.substr(0, directory_length));
+  if (path.empty()) return text;
+  if (!last.empty() && path.back() != L'\\') path += L'\\';
+  path += last;
+  if (begins_with(path, L"\\\\?\\") || begins_with(path, L"\\\\.\\")) return path;
+  if (begins_with(path, L"\\\\")) return L"\\\\?\\UNC\\" + path.substr(2);
+  if (path.size() >= 2 && path[1] == L':') return L"\\\\?\\" + path;
+  return path;
 }

@@ -1,5 +1,6 @@
 // Text as Windows takes it, UTF-16, and as the programs hold it, bytes in
-// WTF-8. Private to the platform's Windows sources.
+// WTF-8; and names as the file functions take them. Private to the
+// platform's Windows sources.
 #ifndef PHOTONYM_PLATFORM_WINDOWS_TEXT_H
 #define PHOTONYM_PLATFORM_WINDOWS_TEXT_H
 
@@ -16,5 +17,13 @@
 // writes), as U+FFFD.
 std::string narrow(std::wstring_view text);
 std::wstring wide(std::string_view bytes);
+
+// `name` as the file functions take it past 260 characters, on a default
+// install too: absolute, behind the prefix \\?\ (\\?\UNC\ for a share), which
+// also makes them take a last component named like a device (aux.JPG,
+// com1.jpg) for a file's name rather than for the device. The system makes
+// the directory part absolute; the last component stays as typed. A name
+// that begins with \\?\ or \\.\ already is left as it is.
+std::wstring system_path(std::string_view name);
 
 #endif

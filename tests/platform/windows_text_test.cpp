@@ -1,5 +1,7 @@
 // Names as the Windows platform holds them: UTF-16 from the system, WTF-8
-// in the programs, and back, unit for unit.
+// in the programs, and back, unit for unit; and the paths that the file
+// functions are given, which no device name and no length of 260 characters
+// stops.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -69,5 +71,62 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"PastTheLastCodePoint", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
                       BytesCase{"PairInTwoSequences", "\xED\xA0\xBD\xED\xB8\x80", L"\uFFFD\uFFFD"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The current directory as the system names it.
+std::wstring currentDirectory() {
+  wchar_t buffer[32768];
+  DWORD n = GetCurrentDirectoryW(32768, buffer);
+  std::wstring directory(buffer, n);
+  if (directory.back() != L'\\') directory += L'\\';
+  return directory;
+}
+
+struct PathCase {
+  const char* name;
+  std::string given;
+  std::wstring path;  // behind \\?\ and the current directory; whole where it begins with '\'
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class SystemPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(SystemPath, IsAbsoluteBehindTheLongPrefix) {
+  const PathCase& c = GetParam();
+  std::wstring here = currentDirectory();
+  std::wstring expected = c.path.rfind(L"\\", 0) == 0 ? c.path : L"\\\\?\\" + here + c.path;
+  // The current directory itself, as the system names it: with no separator at its end.
+  if (c.path.empty()) expected.pop_back();
+  EXPECT_EQ(system_path(c.given), expected);
+}
+
+const std::string kLong(300, 'd');
+const std::wstring kLongWide(300, L'd');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SystemPath,
+    ::testing::Values(PathCase{"Name", "IMG_0042.JPG", L"IMG_0042.JPG"},
+                      PathCase{"EitherSeparator", "photos/sub\\a.jpg", L"photos\\sub\\a.jpg"},
+                      PathCase{"DotsTakenOut", "photos/./x/../a.jpg", L"photos\\a.jpg"},
+                      // The system's own reading would give \\.\aux, the device.
+                      PathCase{"DeviceName", "aux.JPG", L"aux.JPG"},
+                      PathCase{"DeviceNameInADirectory", "photos\\com1.jpg", L"photos\\com1.jpg"},
+                      PathCase{"DeviceNameWithoutExtension", "photos/NUL", L"photos\\NUL"},
+                      PathCase{"PastTheLimit", kLong + "/" + kLong + "/a.jpg",
+                               kLongWide + L"\\" + kLongWide + L"\\a.jpg"},
+                      PathCase{"Share", "\\\\server\\share\\a.jpg", L"\\\\?\\UNC\\server\\share\\a.jpg"},
+                      PathCase{"LongPrefixAlready", "\\\\?\\C:\\x\\..\\a.jpg", L"\\\\?\\C:\\x\\..\\a.jpg"},
+                      PathCase{"DevicePath", "\\\\.\\pipe\\a.jpg", L"\\\\.\\pipe\\a.jpg"}, PathCase{"Nothing", "", L""},
+                      PathCase{"Dot", ".", L""}, PathCase{"DirectoryAndDotDot", "photos\\..", L""},
+                      PathCase{"DirectoryPart", "photos\\", L"photos\\"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A drive-relative name lies in the current directory of its drive.
+TEST(SystemPath, DriveRelativeNameLiesInTheDrivesCurrentDirectory) {
+  std::wstring here = currentDirectory();
+  std::string drive = narrow(here.substr(0, 2));
+  ASSERT_EQ(drive[1], ':');
+  EXPECT_EQ(system_path(drive + "a.jpg"), L"\\\\?\\" + here + L"a.jpg");
+}
 
 }  // namespace

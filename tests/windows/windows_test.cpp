@@ -208,6 +208,52 @@ TEST(Windows, EachNameKeepsItsOwnDirectory) {
   EXPECT_EQ(box.listing(), before);
 }
 
+// aux, con, prn, nul, com1 to com9 and lpt1 to lpt9, with any extension,
+// are devices to the system's own reading of a name (wine takes COM1 for a
+// serial port, which a read waits on for ever). To photonym they are file
+// names, as on every other system: one that is not there cannot be opened,
+// and a photo of that name (copied from a card or another system) is
+// renamed, also through a wildcard.
+using DeviceNameCase = photonymtest::FolderCase;
+
+class DeviceNames : public ::testing::TestWithParam<DeviceNameCase> {};
+
+TEST_P(DeviceNames, AreFileNames) { photonymtest::expectFolderRun(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceNames,
+    ::testing::Values(DeviceNameCase{"NoSuchFile",
+                                     {},
+                                     {"-p", "aux.JPG", "com1.jpg", "photos\\NUL.jpg"},
+                                     "IGNORE: can not open file aux.JPG\nIGNORE: can not open file com1.jpg\n"
+                                     "IGNORE: can not open file photos\\NUL.jpg\n",
+                                     {}},
+                      DeviceNameCase{
+                          "PhotosOfThoseNames",
+                          {{"aux.JPG", kPhoto}, {"photos/com1.jpg", kPhoto}},
+                          {"-p", "aux.JPG", "photos\\com1.jpg"},
+                          "aux.JPG : 2013-05-12_1422-001.jpg\nphotos\\com1.jpg : photos\\2013-05-12_1422-002.jpg\n",
+                          {{"aux.JPG", kPhoto}, {"photos/", ""}, {"photos/com1.jpg", kPhoto}}},
+                      DeviceNameCase{"ThroughAWildcard",
+                                     {{"aux.JPG", kPhoto}, {"IMG_0042.JPG", kPhoto}},
+                                     {"*.jpg"},
+                                     "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\naux.JPG-> 2013-05-12_1422-001.jpg\n",
+                                     {{"2013-05-12_1422-001.jpg", kPhoto}, {"2013-05-12_1422-042.jpg", kPhoto}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// photonym-undo gives such a name back.
+TEST(DeviceNames, AreGivenBack) {
+  Sandbox box;
+  box.write("lpt1.jpg", kPhoto);
+  Outcome renamed = box.run({"lpt1.jpg"});
+  ASSERT_EQ(renamed.out, "lpt1.jpg-> 2013-05-12_1422-001.jpg\n");
+  std::ofstream(box.root() / "record.log", std::ios::binary) << renamed.out;
+  Outcome undone = box.undo({"../record.log"});
+  EXPECT_EQ(undone.out, "2013-05-12_1422-001.jpg-> lpt1.jpg\n");
+  EXPECT_EQ(undone.err, "");
+  EXPECT_EQ(box.listing(), (std::map<std::string, std::string>{{"lpt1.jpg", kPhoto}}));
+}
+
 // A reader gone from the pipe (`photonym *.jpg | head -1`) is a broken pipe,
 // as on POSIX where SIGPIPE is ignored: the run ends at once, with status 1,
 // before it renames anything it could not record.

@@ -1,0 +1,100 @@
+// The photo file on Windows, in a folder of its own: names that the system
+// would take for a device's.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/photo_file.h"
+#include "windows_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Removes `path` and everything in it, through the paths that the file
+// functions take past a device's name (the C++ library's own would take
+// com1.jpg for the device, and never see it gone).
+void removeAll(const std::wstring& path) {
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring inside = path + L"\\" + name;
+      bool directory = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (directory && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        removeAll(inside);
+      } else if (directory) {
+        RemoveDirectoryW(inside.c_str());
+      } else {
+        DeleteFileW(inside.c_str());
+      }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+// A new folder under the temporary one, gone with everything in it after.
+class Folder {
+ public:
+  Folder() {
+    for (unsigned k = GetCurrentProcessId();; ++k) {
+      path_ = fs::temp_directory_path() / ("photonym-test-" + std::to_string(k));
+      if (fs::create_directory(path_)) break;
+    }
+  }
+  ~Folder() { removeAll(system_path(narrow(path_.wstring()))); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // The name of `name` in the folder, as the programs hold names.
+  std::string name(const std::string& name) const { return narrow(path_.wstring()) + "\\" + name; }
+  // Makes the file `name` with `bytes`, through the paths that the file
+  // functions take past a device's name.
+  void write(const std::string& name, const std::string& bytes) const {
+    HANDLE h = CreateFileW(system_path(this->name(name)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  bool has(const std::string& name) const {
+    return GetFileAttributesW(system_path(this->name(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+ private:
+  fs::path path_;
+};
+
+std::string readAll(PhotoFile& file) {
+  std::string bytes(4096, '\0');
+  bytes.resize(file.read(bytes.data(), bytes.size()));
+  return bytes;
+}
+
+// aux, con, prn, nul, com1 to com9 and lpt1 to lpt9, with any extension,
+// are devices to the system's own reading of a name; to the programs they
+// are the names of files, as on every other system.
+TEST(PhotoFile, NamesOfDevicesAreFileNames) {
+  Folder folder;
+  folder.write("aux.JPG", "photo");
+  PhotoFile file(true);
+  ASSERT_TRUE(file.open(folder.name("aux.JPG").c_str()));
+  EXPECT_TRUE(file.regular());
+  EXPECT_EQ(readAll(file), "photo");
+  ASSERT_EQ(file.rename(folder.name("aux.JPG").c_str(), folder.name("com1.jpg").c_str()), 0);
+  EXPECT_TRUE(folder.has("com1.jpg"));
+  EXPECT_FALSE(folder.has("aux.JPG"));
+  PhotoFile absent;
+  EXPECT_FALSE(absent.open(folder.name("nul.jpg").c_str()));
+  EXPECT_EQ(errno, ENOENT);
+}
+
+}  // namespace
