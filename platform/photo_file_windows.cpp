@@ -109,7 +109,23 @@ PhotoFile::~PhotoFile() { close(); }
 void PhotoFile::close() {
   if (native_ != -1) CloseHandle(as_handle(native_));
   native_ = -1;
+  name_missing_ = directory_missing_ = false;
 }
+
+namespace {
+
+// After an open of `name` that failed with `error`: 1 where nothing is at
+// the name, not even a symbolic link that leads nowhere (which the open
+// follows, and a look at the name does not), 2 where its directory is not
+// there either (or is no directory), 0 otherwise.
+int what_is_missing(const std::wstring& name, DWORD error) {
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return 0;
+  if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
+  DWORD look = GetLastError();
+  return look == ERROR_PATH_NOT_FOUND ? 2 : look == ERROR_FILE_NOT_FOUND ? 1 : 0;
+}
+
+}  // namespace
 
 bool PhotoFile::open(const char* path) {
   close();
@@ -120,7 +136,11 @@ bool PhotoFile::open(const char* path) {
   if (for_rename_) h = open_for(name, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES);
   if (h == INVALID_HANDLE_VALUE) h = open_for(name, GENERIC_READ);
   if (h == INVALID_HANDLE_VALUE) {
-    errno = errno_for(GetLastError());
+    DWORD error = GetLastError();
+    int missing = what_is_missing(name, error);
+    name_missing_ = missing > 0;
+    directory_missing_ = missing == 2;
+    errno = errno_for(error);
     return false;
   }
   native_ = reinterpret_cast<std::intptr_t>(h);

@@ -1,5 +1,5 @@
-// The photo file on Windows, in a folder of its own: names that the system
-// would take for a device's.
+// The photo file on Windows, in a folder of its own: what an open that
+// failed tells, and names that the system would take for a device's.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -79,6 +79,39 @@ std::string readAll(PhotoFile& file) {
   return bytes;
 }
 
+struct MissingCase {
+  const char* name;
+  std::string path;  // in the folder
+  bool nameMissing;
+  bool directoryMissing;
+};
+
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
+class AfterAFailedOpen : public ::testing::TestWithParam<MissingCase> {};
+
+TEST_P(AfterAFailedOpen, TellsWhatIsMissing) {
+  const MissingCase& c = GetParam();
+  Folder folder;
+  folder.write("present.jpg", "photo");
+  folder.write("afile.jpg", "photo");
+  PhotoFile file(true);
+  EXPECT_FALSE(file.open(folder.name(c.path).c_str()));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(file.name_missing(), c.nameMissing);
+  EXPECT_EQ(file.directory_missing(), c.directoryMissing);
+  // What a later open finds is its own.
+  ASSERT_TRUE(file.open(folder.name("present.jpg").c_str()));
+  EXPECT_FALSE(file.name_missing());
+  EXPECT_FALSE(file.directory_missing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AfterAFailedOpen,
+                         ::testing::Values(MissingCase{"NoSuchName", "missing.jpg", true, false},
+                                           MissingCase{"NoSuchDirectory", "gone\\missing.jpg", true, true},
+                                           MissingCase{"FileForADirectory", "afile.jpg\\missing.jpg", true, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // aux, con, prn, nul, com1 to com9 and lpt1 to lpt9, with any extension,
 // are devices to the system's own reading of a name; to the programs they
 // are the names of files, as on every other system.
@@ -94,7 +127,7 @@ TEST(PhotoFile, NamesOfDevicesAreFileNames) {
   EXPECT_FALSE(folder.has("aux.JPG"));
   PhotoFile absent;
   EXPECT_FALSE(absent.open(folder.name("nul.jpg").c_str()));
-  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(absent.name_missing());
 }
 
 }  // namespace
