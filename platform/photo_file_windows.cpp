@@ -166,12 +166,13 @@ long long PhotoFile::size() { return regular_ ? size_ : -1; }
 
 std::size_t PhotoFile::read(char* into, std::size_t n) {
   HANDLE h = as_handle(native_);
-  // A console gives only what is typed at it: it is never waited for. (Each
-  // question about the kind of file is a call to the file system: a regular
-  // file is asked none.)
-  DWORD mode = 0;
-  if (!regular_ && GetConsoleMode(h, &mode)) return 0;
-  bool pipe = !regular_ && GetFileType(h) == FILE_TYPE_PIPE;
+  // A character device (a console, a serial port, a printer) is never read:
+  // a read of it waits, with no limit, until someone types or a line brings
+  // something. (Each question about the kind of file is a call to the file
+  // system: a regular file is asked none.)
+  DWORD type = regular_ ? FILE_TYPE_DISK : GetFileType(h);
+  if (type == FILE_TYPE_CHAR) return 0;
+  bool pipe = type == FILE_TYPE_PIPE;
   std::size_t got = 0;
   while (got < n) {
     if (pipe && !pipe_gives_more_within_the_idle_limit(h)) break;

@@ -1,5 +1,6 @@
 // The photo file on Windows, in a folder of its own: what an open that
-// failed tells, and names that the system would take for a device's.
+// failed tells, names that the system would take for a device's, and a
+// device itself.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -128,6 +129,15 @@ TEST(PhotoFile, NamesOfDevicesAreFileNames) {
   PhotoFile absent;
   EXPECT_FALSE(absent.open(folder.name("nul.jpg").c_str()));
   EXPECT_TRUE(absent.name_missing());
+}
+
+// A device named as one (\\.\COM1) gives nothing, at once: a read of a
+// serial port would wait, with no limit, for what comes down its line.
+TEST(PhotoFile, ADeviceGivesNothing) {
+  PhotoFile file;
+  if (!file.open("\\\\.\\COM1")) GTEST_SKIP() << "no serial port COM1 here";
+  EXPECT_FALSE(file.regular());
+  EXPECT_EQ(readAll(file), "");
 }
 
 }  // namespace
