@@ -1,6 +1,6 @@
 // The photo file on Windows, in a folder of its own: what an open that
-// failed tells, names that the system would take for a device's, and a
-// device itself.
+// failed tells, the rights a photo is opened with, names that the system
+// would take for a device's, and a device itself.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -112,6 +112,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, AfterAFailedOpen,
                                            MissingCase{"NoSuchDirectory", "gone\\missing.jpg", true, true},
                                            MissingCase{"FileForADirectory", "afile.jpg\\missing.jpg", true, true}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A run that renames nothing (-p) opens the photos for reading alone: a
+// program that will not share the right to delete or rename a file may
+// still open it meanwhile, and a share that grants reading alone serves it.
+TEST(PhotoFile, HoldsTheRightToRenameOnlyForARename) {
+  for (bool forRename : {false, true}) {
+    Folder folder;
+    folder.write("a.jpg", "photo");
+    PhotoFile file(forRename);
+    ASSERT_TRUE(file.open(folder.name("a.jpg").c_str()));
+    HANDLE other = CreateFileW(system_path(folder.name("a.jpg")).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other != INVALID_HANDLE_VALUE, !forRename) << (forRename ? "renames" : "reads alone");
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  }
+}
 
 // aux, con, prn, nul, com1 to com9 and lpt1 to lpt9, with any extension,
 // are devices to the system's own reading of a name; to the programs they
