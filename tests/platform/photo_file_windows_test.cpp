@@ -1,6 +1,7 @@
 // The photo file on Windows, in a folder of its own: what an open that
 // failed tells, the rights a photo is opened with, names that the system
-// would take for a device's, and a device itself.
+// would take for a device's, a device itself, and a photo named through a
+// symbolic link where the system makes them.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,28 @@ TEST(PhotoFile, ADeviceGivesNothing) {
   if (!file.open("\\\\.\\COM1")) GTEST_SKIP() << "no serial port COM1 here";
   EXPECT_FALSE(file.regular());
   EXPECT_EQ(readAll(file), "");
+}
+
+// Where the system makes symbolic links, the link gets the new name in its
+// own folder and the photo keeps its own, as on POSIX. (Wine follows links
+// without showing them: the tests of the tool under wine, windows_test.cpp,
+// show what comes of a link there.)
+TEST(PhotoFile, ALinkIsRenamedItself) {
+  Folder folder;
+  folder.write("photo.jpg", "photo");
+  ASSERT_TRUE(CreateDirectoryW(system_path(folder.name("links")).c_str(), nullptr));
+  std::wstring link = system_path(folder.name("links\\pic.jpg"));
+  bool made = CreateSymbolicLinkW(link.c_str(), L"..\\photo.jpg", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  DWORD attributes = GetFileAttributesW(link.c_str());
+  if (!made || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    GTEST_SKIP() << "no symbolic links here (wine makes none, and Windows only with the right or in developer mode)";
+  PhotoFile file(true);
+  ASSERT_TRUE(file.open(folder.name("links\\pic.jpg").c_str()));
+  EXPECT_EQ(readAll(file), "photo");
+  ASSERT_EQ(file.rename(folder.name("links\\pic.jpg").c_str(), folder.name("links\\new.jpg").c_str()), 0);
+  EXPECT_TRUE(folder.has("photo.jpg"));
+  EXPECT_FALSE(folder.has("new.jpg"));
+  EXPECT_NE(GetFileAttributesW(system_path(folder.name("links\\new.jpg")).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 }
 
 }  // namespace

@@ -254,6 +254,32 @@ TEST(DeviceNames, AreGivenBack) {
   EXPECT_EQ(box.listing(), (std::map<std::string, std::string>{{"lpt1.jpg", kPhoto}}));
 }
 
+// A photo named through a symbolic link is renamed as on POSIX, the link
+// itself in its own folder, where the system shows the link as one. Wine
+// shows a POSIX link as the file it leads to, and a rename through it would
+// take the photo out of its folder: the rename is refused, and both keep
+// their names. A folder reached through a link is the folder itself.
+TEST(Windows, APhotoNamedThroughALinkStaysInItsFolder) {
+  Sandbox box;
+  box.write("real/IMG_0042.JPG", kPhoto);
+  box.write("real/IMG_0007.jpg", kPhoto);
+  fs::create_directory(box.dir() / "links");
+  fs::create_symlink("../real/IMG_0042.JPG", box.dir() / "links/pic.jpg");
+  fs::create_directory_symlink("real", box.dir() / "via");
+  Outcome r = box.run({"links\\pic.jpg", "via\\IMG_0007.jpg"});
+  EXPECT_EQ(r.out,
+            "links\\pic.jpg-> links\\2013-05-12_1422-001.jpg\n"
+            "via\\IMG_0007.jpg-> via\\2013-05-12_1422-007.jpg\n");
+  EXPECT_EQ(r.err.rfind("rename error: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(box.listing(), (std::map<std::string, std::string>{{"links/", ""},
+                                                               {"links/pic.jpg", "-> ../real/IMG_0042.JPG"},
+                                                               {"real/", ""},
+                                                               {"real/2013-05-12_1422-007.jpg", kPhoto},
+                                                               {"real/IMG_0042.JPG", kPhoto},
+                                                               {"via", "-> real"}}));
+}
+
 // A reader gone from the pipe (`photonym *.jpg | head -1`) is a broken pipe,
 // as on POSIX where SIGPIPE is ignored: the run ends at once, with status 1,
 // before it renames anything it could not record.
