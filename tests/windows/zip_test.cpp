@@ -1,6 +1,7 @@
 // The Windows download, unpacked as a user unpacks it: one folder with the
 // programs, the README, the licence, the changes, each manual page as text
-// and the example photos; each program runs from it.
+// and the example photos; each program runs from it. (readme_test.cpp runs
+// the README's Windows session in it.)
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -23,6 +24,9 @@ TEST(Zip, HoldsTheProgramsAndTheirTexts) {
   fs::path folder = photonymtest::unpackDownload(box);
   const std::string top = "photonym-" PHOTONYM_VERSION "-windows-x86_64/";
   EXPECT_EQ(folder.filename().string() + "/", top);
+  EXPECT_NE(photonymtest::readAll(fs::path(PHOTONYM_SOURCE) / "README.md").find(folder.filename().string() + ".zip"),
+            std::string::npos)
+      << "the README names the download";
   const fs::path source = PHOTONYM_SOURCE;
   std::map<std::string, std::string> copies = {
       {"README.md", "README.md"}, {"LICENSE.txt", "LICENSE"}, {"CHANGELOG.md", "CHANGELOG.md"}};
