@@ -226,6 +226,22 @@ std::wstring directory_now(const char* name) {
   return directory;
 }
 
+// The directory that the directory part of `name` named when it was first
+// looked at for the thread's last run of names in it, as directory_now
+// tells it: a run renames photo after photo in one folder, and a look for
+// each would cost the rename as much again. (A folder swapped meanwhile
+// then still leads to the photo's own folder, where POSIX renames it too.)
+std::wstring directory_named_by(const char* name) {
+  thread_local std::string last;
+  thread_local std::wstring last_directory;
+  std::string_view directory = where_it_lies(name).directory;
+  if (last_directory.empty() || directory != last) {
+    last_directory = directory_now(name);
+    last.assign(directory);
+  }
+  return last_directory;
+}
+
 // The name of the entry at `name` in its directory, as the directory lists
 // it: the long name where `name` gives the 8.3 one, and a symbolic link's
 // own where the system follows links to the file. Empty where none is.
@@ -239,14 +255,14 @@ std::wstring listed_name(const char* name) {
 }
 
 // Whether `name` is the entry of the photo, whose path is `photo`, in the
-// photo's own directory: neither a symbolic link to it (which a system may
-// follow without a word: wine shows a POSIX link as the file it leads to),
-// nor a name whose directory has been swapped for another meanwhile.
+// photo's own directory, and not a symbolic link to it (which a system may
+// follow without a word: wine shows a POSIX link as the file it leads to).
+// The directory is listed only where the name differs from the photo's.
 bool is_the_photos_own_entry(const char* name, std::wstring_view photo) {
   std::size_t at = last_component_at(photo);
-  std::wstring directory = directory_now(name);
-  return !directory.empty() && same_name(directory, photo.substr(0, at)) &&
-         same_name(listed_name(name), photo.substr(at));
+  std::wstring directory = directory_named_by(name);
+  if (directory.empty() || !same_name(directory, photo.substr(0, at))) return false;
+  return same_name(wide(where_it_lies(name).name), photo.substr(at)) || same_name(listed_name(name), photo.substr(at));
 }
 
 // The symbolic link at `name`, opened itself (not the file it leads to) to be
