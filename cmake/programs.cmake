@@ -3,12 +3,30 @@
 # photos ahead from the first one wherever the files lie. The programs and
 # their builds for tests are made by this one function, so that they differ
 # in the window alone.
+#
+# Each program (not its builds for tests) joins the global property
+# PHOTONYM_PROGRAMS, the one list of them, from which the Windows download
+# and the tests of the programs take them; its manual page is
+# <TARGET>.1 at the top of the build tree.
+#
+# On Windows each carries the manifest of cmake/windows/program.manifest.
+if(WIN32)
+  set(PHOTONYM_PROGRAM_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/windows/program.manifest)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/program.rc.in ${PROJECT_BINARY_DIR}/program.rc @ONLY)
+endif()
+
 function(photonym_program target main)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "WINDOW" "")
   add_executable(${target} ${main})
   target_link_libraries(${target} PRIVATE photonym::steps photonym_warnings)
   target_compile_definitions(${target} PRIVATE PHOTONYM_VERSION="${PROJECT_VERSION}")
+  if(WIN32)
+    target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/program.rc)
+    set_property(SOURCE ${PROJECT_BINARY_DIR}/program.rc APPEND PROPERTY OBJECT_DEPENDS ${PHOTONYM_PROGRAM_MANIFEST})
+  endif()
   if(arg_WINDOW)
     target_compile_definitions(${target} PRIVATE PHOTONYM_READ_AHEAD_WINDOW=${arg_WINDOW})
+  else()
+    set_property(GLOBAL APPEND PROPERTY PHOTONYM_PROGRAMS ${target})
   endif()
 endfunction()

@@ -34,10 +34,10 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::open(const char* name) {
-  HANDLE h = name
-                 ? CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
-                 : GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE h = name ? CreateFileW(system_path(name).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)
+                  : GetStdHandle(STD_INPUT_HANDLE);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) {
     errno = name ? errno_for(GetLastError()) : EBADF;
     return false;

@@ -18,3 +18,5 @@ void prepare_standard_streams() {
 void prepare_arguments(int&, char**&) {}
 
 void restore_console() {}
+
+int output_error(int error) { return error; }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -102,7 +103,9 @@ std::vector<std::string> names_matching(std::wstring_view directory, std::wstrin
   // own matching would also match the 8.3 short names (`*.jpg` finds
   // IMG_0042.jpg_original through IMG_00~1.JPG) and keeps the rules of
   // MS-DOS ('?' is one UTF-16 unit, "*." a name without an extension).
-  std::wstring everything = std::wstring(directory) + L"*";
+  std::wstring everything = system_path(narrow(directory));
+  if (everything.empty() || everything.back() != L'\\') everything += L'\\';
+  everything += L'*';
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileExW(everything.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
@@ -181,6 +184,14 @@ void prepare_standard_streams() {
 void restore_console() {
   UINT previous = console_code_page.exchange(0);
   if (previous != 0) SetConsoleOutputCP(previous);
+}
+
+int output_error(int error) {
+  // The C runtime keeps the system's own error of the write that failed: a
+  // pipe being closed (Windows' answer) or not connected (wine's, for a POSIX
+  // pipe whose reader has gone).
+  bool pipe_gone = _doserrno == ERROR_NO_DATA || _doserrno == ERROR_PIPE_NOT_CONNECTED;
+  return error == EINVAL && pipe_gone ? EPIPE : error;
 }
 
 void prepare_arguments(int& argc, char**& argv) {

@@ -1,31 +1,29 @@
-// Text as Windows takes it, UTF-16, and as the programs hold it, UTF-8.
-// Private to the platform's Windows sources.
+// Text as Windows takes it, UTF-16, and as the programs hold it, bytes in
+// WTF-8; and names as the file functions take them. Private to the
+// platform's Windows sources.
 #ifndef PHOTONYM_PLATFORM_WINDOWS_TEXT_H
 #define PHOTONYM_PLATFORM_WINDOWS_TEXT_H
-
-#include <windows.h>
 
 #include <string>
 #include <string_view>
 
-inline std::wstring wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  int length = static_cast<int>(utf8.size());
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring text(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, text.data(), n);
-  return text;
-}
+// A Windows name is any run of UTF-16 units, unpaired surrogates among them,
+// which UTF-8 cannot hold. WTF-8 holds them: each unit that is not half of a
+// pair gets the three bytes that UTF-8 would give its number (0xD800 becomes
+// ED A0 80), which are not well-formed UTF-8, and everything else is UTF-8.
+// So narrow() and wide() give each other's text back, byte for byte and unit
+// for unit. wide() reads each byte that begins no sequence of WTF-8, and a
+// pair written as two sequences of three bytes (which narrow() never
+// writes), as U+FFFD.
+std::string narrow(std::wstring_view text);
+std::wstring wide(std::string_view bytes);
 
-inline std::string narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  int length = static_cast<int>(text.size());
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string utf8(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), n, nullptr, nullptr);
-  return utf8;
-}
+// `name` as the file functions take it past 260 characters, on a default
+// install too: absolute, behind the prefix \\?\ (\\?\UNC\ for a share), which
+// also makes them take a last component named like a device (aux.JPG,
+// com1.jpg) for a file's name rather than for the device. The system makes
+// the directory part absolute; the last component stays as typed. A name
+// that begins with \\?\ or \\.\ already is left as it is.
+std::wstring system_path(std::string_view name);
 
 #endif

@@ -164,7 +164,7 @@ bool PhotoSource::start_reading_ahead() {
     ahead_->gave_up = true;
     return false;
   }
-  ahead_->ring = std::make_unique<ReadRing>(photos_);
+  ahead_->ring = std::make_unique<ReadRing>(photos_, for_rename_);
   ahead_->ring->renames_made(ahead_->log.count());
   return true;
 }

@@ -16,15 +16,16 @@ using Clock = std::chrono::steady_clock;
 // Only a regular file is opened ahead: a FIFO or a device is opened by the
 // handling, at its turn. `out_of_descriptors` tells an open that failed for
 // want of descriptors.
-PhotoFile open_regular_file(const char* path, bool& out_of_descriptors) {
-  PhotoFile file(true);
+PhotoFile open_regular_file(const char* path, bool for_rename, bool& out_of_descriptors) {
+  PhotoFile file(for_rename);
   out_of_descriptors = !file.open_regular(path) && out_of_files(errno);
   return file;
 }
 
 }  // namespace
 
-ReadRing::ReadRing(const std::vector<const char*>& names) : names_(names), slots_(kSize) {}
+ReadRing::ReadRing(const std::vector<const char*>& names, bool for_rename)
+    : names_(names), for_rename_(for_rename), slots_(kSize) {}
 
 ReadRing::~ReadRing() {
   {
@@ -184,7 +185,7 @@ void ReadRing::help() {
     lock.unlock();
     auto start = Clock::now();
     bool out_of_descriptors = false;
-    PhotoFile file = open_regular_file(names_[k], out_of_descriptors);
+    PhotoFile file = open_regular_file(names_[k], for_rename_, out_of_descriptors);
     lock.lock();
     if (--looking_up_ == 0 && renaming_) owner_.notify_one();
     // The photo at its turn must always find a descriptor.

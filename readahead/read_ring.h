@@ -32,8 +32,9 @@ class ReadRing {
   using Duration = std::chrono::nanoseconds;
 
   // `names`: the photos that may be read ahead, in the order of their turns;
-  // they must outlive the ring.
-  explicit ReadRing(const std::vector<const char*>& names);
+  // they must outlive the ring. `for_rename`: they are opened to be renamed
+  // (PhotoFile's own), not for reading alone.
+  ReadRing(const std::vector<const char*>& names, bool for_rename);
   // Ends the helpers; photos read ahead and never taken are closed.
   ~ReadRing();
   ReadRing(const ReadRing&) = delete;
@@ -103,6 +104,7 @@ class ReadRing {
   void stop_reading_ahead();
 
   const std::vector<const char*>& names_;
+  const bool for_rename_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable work_;   // helpers wait for a photo to read

@@ -82,7 +82,8 @@ void memory_ran_out() {
 }
 
 void output_failed(int error) {
-  std::fprintf(stderr, "%.*s%s\n", length(kCannotWrite), kCannotWrite.data(), std::strerror(error != 0 ? error : EIO));
+  std::fprintf(stderr, "%.*s%s\n", length(kCannotWrite), kCannotWrite.data(),
+               std::strerror(output_error(error != 0 ? error : EIO)));
   restore_console();
 #ifdef PHOTONYM_COVERAGE_BUILD
   // _Exit skips the handler that writes a coverage build's profile.

@@ -47,7 +47,7 @@ struct Photos {
 TEST(ReadRing, HandsOverEachPhotoWithItsFirstBlock) {
   Sandbox box;
   Photos photos(box, 100);
-  ReadRing ring(photos.names);
+  ReadRing ring(photos.names, true);
   ring.allow_until(photos.names.size(), 8);
   std::vector<char> block(kFirstBlock);
   for (std::size_t k = 0; k < photos.names.size(); ++k) {
@@ -64,12 +64,33 @@ TEST(ReadRing, HandsOverEachPhotoWithItsFirstBlock) {
   }
 }
 
+// A photo read ahead is opened as the run needs it: for reading alone in a
+// run that renames nothing (-p), so that it is closed once read, as a photo
+// opened at its turn is; on Windows, a photo opened to be renamed holds the
+// right to rename it, which a read-only share may refuse.
+TEST(ReadRing, OpensThePhotosAsTheRunNeedsThem) {
+  for (bool forRename : {false, true}) {
+    Sandbox box;
+    Photos photos(box, 3);
+    ReadRing ring(photos.names, forRename);
+    ring.allow_until(photos.names.size(), 2);
+    std::vector<char> block(kFirstBlock);
+    for (std::size_t k = 0; k < photos.names.size(); ++k) {
+      PhotoFile file(forRename);  // as the photo source makes it
+      std::size_t loaded = 0;
+      ASSERT_TRUE(ring.take(k, true, file, block.data(), loaded).read_ahead) << k;
+      file.done_reading();
+      EXPECT_EQ(file.is_open(), forRename) << (forRename ? "kept for the rename" : "closed once read");
+    }
+  }
+}
+
 TEST(ReadRing, APhotoNotBegunIsReadAtItsTurnOnly) {
   Sandbox box;
   Photos photos(box, 5);
   photonymtest::OpenCounter counter;
   counter.watch(photos.paths[0]);
-  ReadRing ring(photos.names);
+  ReadRing ring(photos.names, true);
   PhotoFile file;
   std::vector<char> block(kFirstBlock);
   std::size_t loaded = 0;
@@ -97,7 +118,7 @@ TEST(ReadRing, OnlyRegularFilesAreOpenedAhead) {
   for (const std::string& p : paths) names.push_back(p.c_str());
   photonymtest::OpenCounter counter;
   counter.watch(box.dir() / "fifo.jpg");
-  ReadRing ring(names);
+  ReadRing ring(names, true);
   ring.allow_until(names.size(), 4);
   std::vector<char> block(kFirstBlock);
   for (std::size_t k = 0; k < names.size(); ++k) {
@@ -114,7 +135,7 @@ TEST(ReadRing, OnlyRegularFilesAreOpenedAhead) {
 TEST(ReadRing, GivesBackItsDescriptors) {
   Sandbox box;
   Photos photos(box, 20);
-  ReadRing ring(photos.names);
+  ReadRing ring(photos.names, true);
   ring.allow_until(photos.names.size(), 8);
   std::vector<char> block(kFirstBlock);
   PhotoFile first;
@@ -148,7 +169,7 @@ TEST(ReadRing, EndsWhereTheHelpersFindNoDescriptor) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   std::size_t readAhead = 0, atTheirTurn = 0;
   {
-    ReadRing ring(photos.names);
+    ReadRing ring(photos.names, true);
     ring.allow_until(photos.names.size(), 8);
     std::vector<char> block(kFirstBlock);
     std::vector<PhotoFile> kept;  // the handling holds every photo it takes
@@ -213,7 +234,7 @@ TEST(ReadRing, ItsHelpersCloseTheHandledPhotos) {
   Photos photos(box, 2);
   Fifos handled(box, Closer::kBatch + 5);
   {
-    ReadRing ring(photos.names);
+    ReadRing ring(photos.names, true);
     ring.allow_until(photos.names.size(), 4);
     // Once the two photos are read the helpers wait: a helper that wakes to
     // read closes what waits first.
@@ -230,7 +251,7 @@ TEST(ReadRing, ItsHelpersCloseTheHandledPhotos) {
     for (std::size_t k = Closer::kBatch; k < Closer::kBatch + 4; ++k) ring.close_later(handled.take(k));
   }
   for (std::size_t k = Closer::kBatch; k < Closer::kBatch + 4; ++k) EXPECT_TRUE(handled.closed(k)) << k;
-  ReadRing idle(photos.names);  // no photo allowed: no helper
+  ReadRing idle(photos.names, true);  // no photo allowed: no helper
   idle.close_later(handled.take(Closer::kBatch + 4));
   EXPECT_TRUE(handled.closed(Closer::kBatch + 4));
 }

@@ -4,6 +4,10 @@
 // README shows. A session runs in a folder of its own that holds the example
 // photos and a copy of examples/, with the programs of this build on the
 // PATH and as build/default/photonym, as a clone after its build does.
+//
+// Built with the tests of photonym.exe, it runs the README's Windows
+// sessions instead (their prompt is "> "): each command in cmd.exe under
+// wine, in the folder of the Windows download as a user unpacks it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +16,9 @@
 #include <vector>
 
 #include "support/sandbox.h"
+#ifdef PHOTONYM_TOOL_ON_WINDOWS
+#include "windows/download.h"
+#endif
 
 namespace {
 
@@ -30,9 +37,15 @@ struct Session {
   std::vector<Step> steps;
 };
 
+#ifdef PHOTONYM_TOOL_ON_WINDOWS
+const std::string kPrompt = "> ";
+#else
+const std::string kPrompt = "$ ";
+#endif
+
 // The sessions of a Markdown text: indented blocks (by four blanks or more,
-// as in a list) whose first line begins with "$ ".
-std::vector<Session> sessionsOf(const std::string& text) {
+// as in a list) whose first line begins with `prompt`.
+std::vector<Session> sessionsOf(const std::string& text, const std::string& prompt = kPrompt) {
   std::vector<Session> sessions;
   std::istringstream lines(text);
   std::string line;
@@ -45,13 +58,13 @@ std::vector<Session> sessionsOf(const std::string& text) {
     if (at == std::string::npos || at < 4) continue;
     std::string content = line.substr(at);
     if (!open) {
-      if (content.rfind("$ ", 0) != 0) continue;
+      if (content.rfind(prompt, 0) != 0) continue;
       sessions.push_back({number, {}});
       open = &sessions.back();
       indent = at;
     }
-    if (content.rfind("$ ", 0) == 0) {
-      open->steps.push_back({content.substr(2), ""});
+    if (content.rfind(prompt, 0) == 0) {
+      open->steps.push_back({content.substr(prompt.size()), ""});
     } else {
       open->steps.back().printed += content + "\n";
     }
@@ -61,6 +74,27 @@ std::vector<Session> sessionsOf(const std::string& text) {
 
 std::string readme() { return photonymtest::readAll(fs::path(PHOTONYM_SOURCE) / "README.md"); }
 
+#ifdef PHOTONYM_TOOL_ON_WINDOWS
+// Runs each step in cmd.exe, in the folder of the download.
+TEST(Readme, EveryWindowsSessionPrintsWhatItShows) {
+  std::vector<Session> sessions = sessionsOf(readme());
+  ASSERT_GE(sessions.size(), 1u) << "the README's Windows sessions";
+  for (const Session& session : sessions) {
+    Sandbox box;
+    fs::path folder = photonymtest::unpackDownload(box);
+    for (const Step& step : session.steps) {
+      SCOPED_TRACE("README line " + std::to_string(session.line) + ": > " + step.command);
+      Launch how;
+      how.program = "cmd.exe";
+      how.out = box.root() / "stdout";
+      how.errToOut = true;
+      int status = photonymtest::waitFor(photonymtest::spawnPhotonym(folder, {"/c", step.command}, how));
+      EXPECT_EQ(photonymtest::readAll(how.out), step.printed);
+      EXPECT_EQ(status, 0);
+    }
+  }
+}
+#else
 // A folder as a session of the README finds it.
 void prepare(const Sandbox& box) {
   const fs::path examples = fs::path(PHOTONYM_SOURCE) / "examples";
@@ -94,11 +128,14 @@ TEST(Readme, EverySessionPrintsWhatItShows) {
   }
 }
 
+#endif
+
 // The sessions are found as the README writes them.
 TEST(Readme, ItsSessionsAreFound) {
   std::vector<Session> sessions = sessionsOf(
       "text\n\n    cmake --build x\n\n    $ photonym -p a.jpg\n    a.jpg : b.jpg\n\n- item\n\n"
-      "      $ touch x.jpg\n      $ photonym x.jpg\n      x.jpg-> y.jpg\n      IGNORE: z\nmore text\n");
+      "      $ touch x.jpg\n      $ photonym x.jpg\n      x.jpg-> y.jpg\n      IGNORE: z\nmore text\n",
+      "$ ");
   ASSERT_EQ(sessions.size(), 2u);
   EXPECT_EQ(sessions[0].line, 5);
   ASSERT_EQ(sessions[0].steps.size(), 1u);
@@ -107,6 +144,14 @@ TEST(Readme, ItsSessionsAreFound) {
   ASSERT_EQ(sessions[1].steps.size(), 2u);
   EXPECT_EQ(sessions[1].steps[0].printed, "");
   EXPECT_EQ(sessions[1].steps[1].printed, "x.jpg-> y.jpg\nIGNORE: z\n");
+  // Each platform's own: "$ " on POSIX, "> " for cmd.exe.
+  std::vector<Session> windows =
+      sessionsOf("    $ photonym a.jpg\n\n    > .\\photonym -p a.jpg\n    a.jpg : b.jpg\n", "> ");
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].line, 3);
+  ASSERT_EQ(windows[0].steps.size(), 1u);
+  EXPECT_EQ(windows[0].steps[0].command, ".\\photonym -p a.jpg");
+  EXPECT_EQ(windows[0].steps[0].printed, "a.jpg : b.jpg\n");
 }
 
 }  // namespace

@@ -208,6 +208,99 @@ TEST(Windows, EachNameKeepsItsOwnDirectory) {
   EXPECT_EQ(box.listing(), before);
 }
 
+// aux, con, prn, nul, com1 to com9 and lpt1 to lpt9, with any extension,
+// are devices to the system's own reading of a name (wine takes COM1 for a
+// serial port, which a read waits on for ever). To photonym they are file
+// names, as on every other system: one that is not there cannot be opened,
+// and a photo of that name (copied from a card or another system) is
+// renamed, also through a wildcard.
+using DeviceNameCase = photonymtest::FolderCase;
+
+class DeviceNames : public ::testing::TestWithParam<DeviceNameCase> {};
+
+TEST_P(DeviceNames, AreFileNames) { photonymtest::expectFolderRun(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceNames,
+    ::testing::Values(DeviceNameCase{"NoSuchFile",
+                                     {},
+                                     {"-p", "aux.JPG", "com1.jpg", "photos\\NUL.jpg"},
+                                     "IGNORE: can not open file aux.JPG\nIGNORE: can not open file com1.jpg\n"
+                                     "IGNORE: can not open file photos\\NUL.jpg\n",
+                                     {}},
+                      DeviceNameCase{
+                          "PhotosOfThoseNames",
+                          {{"aux.JPG", kPhoto}, {"photos/com1.jpg", kPhoto}},
+                          {"-p", "aux.JPG", "photos\\com1.jpg"},
+                          "aux.JPG : 2013-05-12_1422-001.jpg\nphotos\\com1.jpg : photos\\2013-05-12_1422-002.jpg\n",
+                          {{"aux.JPG", kPhoto}, {"photos/", ""}, {"photos/com1.jpg", kPhoto}}},
+                      DeviceNameCase{"ThroughAWildcard",
+                                     {{"aux.JPG", kPhoto}, {"IMG_0042.JPG", kPhoto}},
+                                     {"*.jpg"},
+                                     "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\naux.JPG-> 2013-05-12_1422-001.jpg\n",
+                                     {{"2013-05-12_1422-001.jpg", kPhoto}, {"2013-05-12_1422-042.jpg", kPhoto}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// photonym-undo gives such a name back.
+TEST(DeviceNames, AreGivenBack) {
+  Sandbox box;
+  box.write("lpt1.jpg", kPhoto);
+  Outcome renamed = box.run({"lpt1.jpg"});
+  ASSERT_EQ(renamed.out, "lpt1.jpg-> 2013-05-12_1422-001.jpg\n");
+  std::ofstream(box.root() / "record.log", std::ios::binary) << renamed.out;
+  Outcome undone = box.undo({"../record.log"});
+  EXPECT_EQ(undone.out, "2013-05-12_1422-001.jpg-> lpt1.jpg\n");
+  EXPECT_EQ(undone.err, "");
+  EXPECT_EQ(box.listing(), (std::map<std::string, std::string>{{"lpt1.jpg", kPhoto}}));
+}
+
+// A photo named through a symbolic link is renamed as on POSIX, the link
+// itself in its own folder, where the system shows the link as one. Wine
+// shows a POSIX link as the file it leads to, and a rename through it would
+// take the photo out of its folder: the rename is refused, and both keep
+// their names. A folder reached through a link is the folder itself.
+TEST(Windows, APhotoNamedThroughALinkStaysInItsFolder) {
+  Sandbox box;
+  box.write("real/IMG_0042.JPG", kPhoto);
+  box.write("real/IMG_0007.jpg", kPhoto);
+  fs::create_directory(box.dir() / "links");
+  fs::create_symlink("../real/IMG_0042.JPG", box.dir() / "links/pic.jpg");
+  fs::create_directory_symlink("real", box.dir() / "via");
+  Outcome r = box.run({"links\\pic.jpg", "via\\IMG_0007.jpg"});
+  EXPECT_EQ(r.out,
+            "links\\pic.jpg-> links\\2013-05-12_1422-001.jpg\n"
+            "via\\IMG_0007.jpg-> via\\2013-05-12_1422-007.jpg\n");
+  EXPECT_EQ(r.err.rfind("rename error: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(box.listing(), (std::map<std::string, std::string>{{"links/", ""},
+                                                               {"links/pic.jpg", "-> ../real/IMG_0042.JPG"},
+                                                               {"real/", ""},
+                                                               {"real/2013-05-12_1422-007.jpg", kPhoto},
+                                                               {"real/IMG_0042.JPG", kPhoto},
+                                                               {"via", "-> real"}}));
+}
+
+// A reader gone from the pipe (`photonym *.jpg | head -1`) is a broken pipe,
+// as on POSIX where SIGPIPE is ignored: the run ends at once, with status 1,
+// before it renames anything it could not record.
+TEST(Windows, AReaderGoneFromThePipeIsABrokenPipe) {
+  for (bool printOnly : {false, true}) {
+    Sandbox box;
+    box.write("IMG_0001.jpg", kPhoto);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ::close(fds[0]);
+    photonymtest::Launch how;
+    how.outFd = fds[1];
+    Outcome r = box.run(
+        printOnly ? std::vector<std::string>{"-p", "IMG_0001.jpg"} : std::vector<std::string>{"IMG_0001.jpg"}, how);
+    ::close(fds[1]);
+    EXPECT_EQ(r.err, "ERROR: can not write to standard output: Broken pipe\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(box.names(), std::vector<std::string>{"IMG_0001.jpg"});
+  }
+}
+
 // Neither cmd.exe nor PowerShell expands a wildcard: the tool does, as a
 // POSIX shell would, before it reads the arguments. Every name in the folder
 // afterwards is compared, directories too.
@@ -412,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"\xC3\xA9t\xC3\xA9.jpg"},
                                   "--broken-stdout",
                                   "1",
-                                  "ERROR: can not write to standard output"}),
+                                  "ERROR: can not write to standard output: Broken pipe"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -24,6 +24,11 @@ void prepare_arguments(int& argc, char**& argv);
 // that ends with _Exit must call this first. Nothing to do on POSIX.
 void restore_console();
 
+// The errno of a write to standard output that failed with `error`, as a
+// POSIX system gives it: Windows' C runtime tells a pipe whose reader has
+// gone as EINVAL, where POSIX says EPIPE.
+int output_error(int error);
+
 struct Options {
   bool print_only = false;  // -p
   std::span<char*> names;   // the arguments after the options, in order
