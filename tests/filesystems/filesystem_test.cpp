@@ -339,10 +339,15 @@ TEST_P(OnFileSystem, ManyPhotosInOneFolder) {
   expectStored(*box_, trip.after);
 }
 
-// rclone (1.60) with its write cache loses a file that is renamed before its
-// upload while other processes have it open: three readers and one plain
-// rename show it, without photonym. Where several processes work at once, the
-// photos are therefore uploaded first, as photos already in the cloud are.
+// rclone (1.60) with its write cache mixes up a file in its cache that is
+// renamed while other processes open it: before its upload it may lose it
+// (three readers and one plain rename show it), and after, as long as the
+// cache holds the file, it may serve it as zeros of its size, or a read of it
+// fails (one plain mv and a few plain cp show it, and rclone logs "already
+// open in the cache"). A file in the cloud alone, not in the cache, is read
+// right. Where several processes work at once, the photos are therefore
+// uploaded first and the mount made again over an empty cache, as photos
+// already in the cloud are.
 void uploadFirst(Mounted& fs) {
   try {
     fs.settle();
