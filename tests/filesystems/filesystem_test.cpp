@@ -6,7 +6,9 @@
 // and everything is mounted for real; none of the FUSE file systems offers a
 // no-replace rename. On each, the rename table, a folder of many photos and a
 // concurrency round run, and each test checks what reached the store beneath
-// the mount as well as what the mount shows (mounts.h).
+// the mount as well as what the mount shows (mounts.h). Beside them, mounts
+// that fail in a way the docs tell users about: unionfs-fuse with a full
+// upper branch.
 //
 // Mounting needs root, loop devices and, for FUSE, /dev/fuse, and each kind
 // its tools; without them the tests are skipped and say why. Every mount,
@@ -339,10 +341,15 @@ TEST_P(OnFileSystem, ManyPhotosInOneFolder) {
   expectStored(*box_, trip.after);
 }
 
-// rclone (1.60) with its write cache loses a file that is renamed before its
-// upload while other processes have it open: three readers and one plain
-// rename show it, without photonym. Where several processes work at once, the
-// photos are therefore uploaded first, as photos already in the cloud are.
+// rclone (1.60) with its write cache mixes up a file in its cache that is
+// renamed while other processes open it: before its upload it may lose it
+// (three readers and one plain rename show it), and after, as long as the
+// cache holds the file, it may serve it as zeros of its size, or a read of it
+// fails (one plain mv and a few plain cp show it, and rclone logs "already
+// open in the cache"). A file in the cloud alone, not in the cache, is read
+// right. Where several processes work at once, the photos are therefore
+// uploaded first and the mount made again over an empty cache, as photos
+// already in the cloud are.
 void uploadFirst(Mounted& fs) {
   try {
     fs.settle();
@@ -578,6 +585,81 @@ TEST(LostAnswers, ARenameWhoseDaemonIsGoneIsNotToldAsRefused) {
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
 #endif
+}
+
+// Writes zeros to `file` until the file system has no room left.
+void fillUp(const fs::path& file) {
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const std::string block(4096, '\0');
+  while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+  }
+  if (fd >= 0) close(fd);
+}
+
+// unionfs-fuse (copy on write) over a card's photos in a lower branch, its
+// upper branch a tmpfs without room: the rename of a photo, which copies it
+// up, fails, and unionfs-fuse leaves an empty file of the photo's name in the
+// upper branch, which hides the photo below. photonym tells each failure and
+// changes nothing beneath: the lower branch keeps every photo. Room made is
+// not enough; once those empty files are deleted in the upper branch itself,
+// the photos show again and a second run renames them. The kernel is told to
+// keep no names or attributes of the mount, as it would for a second.
+TEST(FullUpperBranch, PhotosComeBackOnceTheEmptyFilesAreDeleted) {
+  const Kind upperKind{.name = "unionfs_upper",
+                       .mount = {"mount", "-t", "tmpfs", "-o", "size=1M", "tmpfs", "{mnt}"},
+                       .store = photonymtest::Store::kMemory,
+                       .fuse = false};
+  std::string why = photonymtest::whyNotMountable(upperKind);
+  fs::create_directories(PHOTONYM_FS_SCRATCH);
+  std::string scratch = PHOTONYM_FS_SCRATCH "/union-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch.data()), nullptr);
+  const fs::path lower = fs::path(scratch) / "unionfs" / "folder";
+  const fs::path upper = fs::path(scratch) / "unionfs_upper" / "mnt";
+  const Kind unionKind{.name = "unionfs",
+                       .mount = {"unionfs", "-f", "-o", "cow,entry_timeout=0,attr_timeout=0",
+                                 upper.string() + "=RW:" + lower.string() + "=RO", "{mnt}"},
+                       .driver = photonymtest::Driver::kForeground,
+                       .store = photonymtest::Store::kFolder};
+  if (why.empty()) why = photonymtest::whyNotMountable(unionKind);
+  if (!why.empty()) {
+    fs::remove_all(scratch);
+    GTEST_SKIP() << "not run: " << why;
+  }
+  {
+    Mounted upperBranch(upperKind, scratch);
+    Mounted mounted(unionKind, scratch);
+    const std::map<std::string, std::string> card = {{"IMG_0001.JPG", kPhoto}, {"DSC.jpg", kOther}};
+    for (const auto& [name, bytes] : card) {
+      fs::create_directories(lower / "card");
+      std::ofstream(lower / "card" / name, std::ios::binary) << bytes;
+    }
+    fs::create_directories(upper / "card");
+    fillUp(upper / "fill");
+    const fs::path dir = mounted.mountPoint() / "card";
+    auto run = [&](const std::string& record) {
+      photonymtest::Launch both;
+      both.out = fs::path(scratch) / record;  // beside the mount
+      both.errToOut = true;
+      EXPECT_EQ(photonymtest::waitFor(photonymtest::spawnPhotonym(dir, {"IMG_0001.JPG", "DSC.jpg"}, both)), 0);
+      return photonymtest::readAll(both.out);
+    };
+    EXPECT_EQ(run("first.log"),
+              "IMG_0001.JPG-> 2013-05-12_1422-001.jpg\nrename error: No space left on device\n"
+              "DSC.jpg-> 2014-07-19_1803-001.jpg\nrename error: No space left on device\n");
+    EXPECT_EQ(differences(card, photonymtest::listTree(lower / "card")), "") << "in the lower branch";
+    const std::map<std::string, std::string> hidden = {{"IMG_0001.JPG", ""}, {"DSC.jpg", ""}};
+    EXPECT_EQ(differences(hidden, photonymtest::listTree(dir)), "") << "through the mount";
+    fs::remove(upper / "fill");
+    EXPECT_EQ(differences(hidden, photonymtest::listTree(dir)), "") << "through the mount, with room made";
+    for (const auto& [name, bytes] : card) fs::remove(upper / "card" / name);
+    EXPECT_EQ(differences(card, photonymtest::listTree(dir)), "") << "through the mount, the empty files deleted";
+    EXPECT_EQ(run("second.log"), "IMG_0001.JPG-> 2013-05-12_1422-001.jpg\nDSC.jpg-> 2014-07-19_1803-001.jpg\n");
+    const std::map<std::string, std::string> renamed = {{"2013-05-12_1422-001.jpg", kPhoto},
+                                                        {"2014-07-19_1803-001.jpg", kOther}};
+    EXPECT_EQ(differences(renamed, photonymtest::listTree(dir)), "") << "through the mount, after the second run";
+  }
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OnFileSystem, ::testing::ValuesIn(kindNames()), [](const auto& p) { return p.param; });

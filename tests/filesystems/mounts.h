@@ -112,6 +112,9 @@ struct Kind {
   // as zeros (fusefat, even single-threaded); concurrent runs may then take a
   // photo for no JPEG.
   bool zerosWhileRenaming = false;
+  // Whether a file written through the mount stays in the driver's own cache
+  // once it is stored, and is read from there (rclone's write cache).
+  bool keepsWrittenFiles = false;
 };
 
 inline const std::vector<Kind>& kinds() {
@@ -188,7 +191,8 @@ inline const std::vector<Kind>& kinds() {
        .driver = Driver::kForeground,
        .store = Store::kRcloneFolder,
        .modes = false,
-       .symlinks = false},
+       .symlinks = false,
+       .keepsWrittenFiles = true},
       // A NAS through sshfs. With posix-rename, sshfs's rename() replaces;
       // without it (-P denies the request), the server's rename never does.
       {.name = "sshfs", .mount = sshfs, .driver = Driver::kSftp, .store = Store::kFolder, .server = {sftpServer}},
@@ -334,8 +338,16 @@ class Mounted {
 
   // Waits until what was written through the mount has reached the store
   // (rclone uploads later than it answers; elsewhere it is there at once).
-  void settle() const {
-    if (kind_.store == Store::kRcloneFolder) settleUploads();
+  // Where the driver keeps its own copies of the files written, the mount is
+  // then made again over an empty cache, so that the files are in the store
+  // alone, as photos already in the cloud are.
+  void settle() {
+    if (kind_.store != Store::kRcloneFolder) return;
+    settleUploads();
+    if (!kind_.keepsWrittenFiles) return;
+    unmount();
+    fs::remove_all(home_ / "cache");
+    mount();
   }
 
   // The names under `dir` (a directory on the mount) with their bytes, as

@@ -9,7 +9,7 @@ awk -v d="$dir/" 'index($5, d) == 1 { print $5 }' /proc/self/mountinfo | sort -r
   umount "$point" 2>/dev/null || umount -l "$point"
 done
 # The drivers the tests started (rclone, sshfs and its sftp-server, fusefat,
-# fuse2fs), each listed as "pid start-time" in a kind's daemons file. Once
+# fuse2fs, unionfs-fuse), each listed as "pid start-time" in a kind's daemons file. Once
 # unmounted they end by themselves; one that does not is ended, if it is still
 # the process of that number and start time.
 alive() {
