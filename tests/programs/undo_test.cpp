@@ -618,4 +618,40 @@ TEST(LargeRecord, IsHeldOnce) {
 #endif
 }
 
+// A file that cannot be a record is told and passed over after its first
+// bytes, whatever size it claims, and the records beside it are undone: a
+// sparse file, read in a data segment that a small record fits in.
+TEST(SparseRecord, IsPassedOverAfterItsFirstPiece) {
+  struct Case {
+    const char* name;
+    off_t size;
+    bool first;  // given before the good record, or after it
+  } cases[] = {
+      {"2 GiB, first", off_t{2} << 30, true},
+      {"2 GiB, last", off_t{2} << 30, false},
+      {"64 GiB, first", off_t{64} << 30, true},
+      {"64 GiB, last", off_t{64} << 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("IMG_0042.JPG", kPhoto);
+    keepRecord(box, box.run({"IMG_0042.JPG"}).out);
+    fs::path huge = box.root() / "huge.log";
+    std::ofstream(huge, std::ios::binary).close();
+    ASSERT_EQ(truncate(huge.c_str(), c.size), 0) << std::strerror(errno);
+    std::vector<std::string> records = {"../record.log"};
+    records.insert(c.first ? records.begin() : records.end(), "../huge.log");
+    Launch how;
+#ifndef PHOTONYM_UNDER_ASAN
+    how.dataLimit = 32 * 1024 * 1024;
+#endif
+    Outcome undone = box.undo(records, how);
+    EXPECT_EQ(undone.out, "IGNORE: not a record, ../huge.log\n2013-05-12_1422-042.jpg-> IMG_0042.JPG\n");
+    EXPECT_EQ(undone.err, "");
+    EXPECT_EQ(undone.status, 1) << "a record named that is no record";
+    EXPECT_TRUE(fs::exists(box.dir() / "IMG_0042.JPG"));
+  }
+}
+
 }  // namespace

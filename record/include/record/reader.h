@@ -56,9 +56,10 @@ enum class RecordText { kRead, kCannotOpen, kCannotRead, kNotARecord };
 // waiting for its end as long as it takes (a record piped from a run still
 // going). A file that cannot be a record, one with a NUL byte outside
 // quotes or with no newline within `longest_line` bytes (more than any line
-// of a record holds), is read no further. The text is held once: a regular
-// file is read into room of its size, other input in pieces that are joined
-// at its end.
+// of a record holds), is read no further. Memory is taken only for bytes
+// that have come and passed that test, whatever size the file claims, so
+// that a sparse file costs what its first piece does; the pieces are joined
+// into `text` at the input's end.
 RecordText read_record(const char* name, std::size_t longest_line, std::string& text);
 
 #endif
