@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/input_file.h"
@@ -13,12 +14,25 @@ namespace {
 
 bool begins_with(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
+// Reads the quoted name at text[at] in place, as decode_quoted does, where
+// it stands as the writer writes that name: quoted only where it must be,
+// each byte in the one form the writer gives it. A line written otherwise
+// is none of photonym's.
+bool decode_as_written(char* text, std::size_t size, std::size_t& at, std::size_t& length) {
+  std::size_t begin = at;
+  // The quoted form, which decoding writes over; quoted names are few.
+  std::string written(text + begin, size - begin);
+  if (!decode_quoted(text, size, at, length)) return false;
+  written.resize(at - begin);
+  return is_shown_quoted(std::string_view(text + begin, length), written);
+}
+
 // Reads the name that fills text[begin, end) in place: quoted, or raw as it
 // may stand. text[end] may be overwritten: the name is followed by a NUL.
 bool read_whole_name(char* text, std::size_t begin, std::size_t end, std::string_view& name) {
   if (begin < end && text[begin] == '"') {
     std::size_t at = begin, length = 0;
-    if (!decode_quoted(text, end, at, length) || at != end) return false;
+    if (!decode_as_written(text, end, at, length) || at != end) return false;
     name = std::string_view(text + begin, length);
   } else {
     name = std::string_view(text + begin, end - begin);
@@ -53,7 +67,7 @@ RecordLine read_line(char* text, std::size_t size) {
   if (size > 0 && text[0] == '"') {
     end_of_old = 0;
     std::size_t length = 0;
-    if (!decode_quoted(text, size, end_of_old, length)) return read;
+    if (!decode_as_written(text, size, end_of_old, length)) return read;
     read.old_name = std::string_view(text, length);
   } else {
     end_of_old = std::min(line.find(kRenamedSeparator), line.find(kPrintOnlySeparator));

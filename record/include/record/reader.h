@@ -27,8 +27,10 @@ struct RecordLine {
 // Reads one line, held in `line` without its line end. A line that begins
 // with one of the record's words is of that kind; any other is split at its
 // first separator, "-> " or " : ", or after the quoted name it begins with.
-// A name is raw or quoted, as Shown writes it (names.h); a raw name that may
-// not stand raw makes the line unreadable. (A raw name that begins or ends
+// A name is raw or quoted, as Shown writes it (names.h): a raw name that may
+// not stand raw, or a quoted one that Shown writes otherwise (in quotes it
+// does not need, or with a byte escaped that Shown writes raw or escapes
+// another way), makes the line unreadable. (A raw name that begins or ends
 // with a blank is read: versions before 1.2 wrote them so.)
 RecordLine read_record_line(std::string& line);
 
