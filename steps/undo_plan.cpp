@@ -35,9 +35,13 @@ UndoStep step_for(const RecordLine& renamed, std::uint32_t record) {
 }  // namespace
 
 bool in_one_directory(std::string_view from, std::string_view to) {
+  // As written: a new name keeps the old one's directory part byte for byte,
+  // so a line whose parts differ (a backslash part on one side only, which
+  // the system reads as part of a name in the same folder) is none of a run.
+  std::size_t part = directory_part_length(to);
+  if (from.substr(0, directory_part_length(from)) != to.substr(0, part)) return false;
   Place there = where_it_lies(to);
-  return where_it_lies(from).directory == there.directory && !there.name.empty() && there.name != "." &&
-         there.name != "..";
+  return !there.name.empty() && there.name != "." && there.name != "..";
 }
 
 UndoPlan plan_undo(std::vector<Record>& records) {

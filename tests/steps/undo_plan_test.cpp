@@ -115,6 +115,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a/IMG_0042.JPG-> b/" + kA + "\n../IMG_0042.JPG-> " + kA + "\n"},
                  {{Ignored::kNotOneDirectory, kA, "../IMG_0042.JPG", {}},
                   {Ignored::kNotOneDirectory, "b/" + kA, "a/IMG_0042.JPG", {}}}},
+        // A backslash ends a directory part where no '/' does: a part on one
+        // side only is a line no run writes, though POSIX finds both names
+        // in one folder.
+        PlanCase{"ABackslashDirectoryPartOnOneSide",
+                 {"sub\\IMG_0042.JPG-> " + kA + "\nIMG_0042.JPG-> sub\\" + kB + "\n"},
+                 {{Ignored::kNotOneDirectory, "sub\\" + kB, "IMG_0042.JPG", {}},
+                  {Ignored::kNotOneDirectory, kA, "sub\\IMG_0042.JPG", {}}}},
+        PlanCase{"ABackslashDirectoryPartOnBothSides",
+                 {"sub\\IMG_0042.JPG-> sub\\" + kA + "\n"},
+                 {{Ignored::kNone, "sub\\" + kA, "sub\\IMG_0042.JPG", {kStampA}}}},
         PlanCase{"NoDateName", {"a.jpg-> b.jpg\n"}, {{Ignored::kNoDateName, "b.jpg", "a.jpg", {}}}}),
     exiftest::CaseName());
 
@@ -138,6 +148,11 @@ TEST(InOneDirectory, TheSameDirectoryAndAFileThere) {
   EXPECT_FALSE(in_one_directory("d/x.jpg", "d/.."));
   EXPECT_FALSE(in_one_directory("d/x.jpg", "d/."));
   EXPECT_FALSE(in_one_directory("x.jpg", ".."));
+  // The directory parts as written, byte for byte.
+  EXPECT_TRUE(in_one_directory("sub\\x.jpg", "sub\\y.jpg"));
+  EXPECT_FALSE(in_one_directory("sub\\x.jpg", "y.jpg"));
+  EXPECT_FALSE(in_one_directory("x.jpg", "sub\\y.jpg"));
+  EXPECT_FALSE(in_one_directory("d\\x.jpg", "e\\y.jpg"));
 }
 
 }  // namespace

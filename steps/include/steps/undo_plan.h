@@ -27,7 +27,7 @@ struct UndoStep {
   std::uint32_t line = 0;    // kLineDoesNotParse: the line's number in its record
   std::uint32_t record = 0;  // the record's place among the records
   // kNone, or why the line cannot be taken back: kLineDoesNotParse,
-  // kNotOneDirectory (the two names lie in different directories), kNotJpg
+  // kNotOneDirectory (the two names have different directory parts), kNotJpg
   // (the old name does not end in ".jpg", as no name photonym renames does)
   // or kNoDateName (neither name is a date name).
   Ignored why = Ignored::kNone;
@@ -47,8 +47,9 @@ struct UndoPlan {
 // The plan of the records, read as one text in the order given.
 UndoPlan plan_undo(std::vector<Record>& records);
 
-// Whether `from` and `to` lie in one directory (where_it_lies in
-// platform/names.h), and `to` names a file there (not "", "." or "..").
+// Whether `from` and `to` have one directory part, byte for byte, as a new
+// name keeps the old name's (directory_part_length in platform/names.h), and
+// `to` names a file there (not "", "." or "..").
 bool in_one_directory(std::string_view from, std::string_view to);
 
 #endif
