@@ -416,6 +416,79 @@ INSTANTIATE_TEST_SUITE_P(
     exiftest::CaseName());
 // clang-format on
 
+// Lines in forms that no run writes, each alone beside a photo at the date
+// name it names: each gets its IGNORE line, and no photo is renamed.
+class ForgedLine : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(ForgedLine, RenamesNothing) {
+  const AnswerCase& c = GetParam();
+  Sandbox box;
+  for (const auto& [name, bytes] : c.files) box.write(name, bytes);
+  keepRecord(box, c.record);
+  auto before = box.listing();
+  Outcome undone = box.undo({"../record.log"});
+  EXPECT_EQ(undone.out, c.undone);
+  EXPECT_EQ(undone.err, "");
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(box.listing(), before) << "nothing is renamed";
+  Outcome shown = box.undo({"-p", "../record.log"});
+  EXPECT_EQ(shown.out, c.undone) << "-p tells the same";
+}
+
+const std::string kNoRename = "IGNORE: no rename in record ../record.log\n";
+const std::string kLine1 = "IGNORE: line 1 does not parse, ../record.log\n";
+const std::string kDated = "2013-05-12_1422-042.jpg";
+const std::map<std::string, std::string> kAtItsDateName = {{kDated, kPhoto}};
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForgedLine,
+    ::testing::Values(
+        // Names spelled otherwise than the record writes them, though they
+        // read back to the names of the photo.
+        AnswerCase{"ASlashAsAnOctalEscape", {{"sub/" + kDated, kPhoto}},
+                   R"("sub\057IMG_0042.JPG"-> "sub\057)" + kDated + "\"\n", kNoRename + kLine1},
+        AnswerCase{"TheOldNameOnlyWithASlashAsAnOctalEscape", {{"sub/" + kDated, kPhoto}},
+                   R"("sub\057IMG_0042.JPG"-> sub/)" + kDated + "\n", kNoRename + kLine1},
+        AnswerCase{"QuotesNeitherNameNeeds", kAtItsDateName,
+                   R"("IMG_0042.JPG"-> ")" + kDated + "\"\n", kNoRename + kLine1},
+        AnswerCase{"QuotesTheOldNameNeedsNot", kAtItsDateName,
+                   R"("IMG_0042.JPG"-> )" + kDated + "\n", kNoRename + kLine1},
+        AnswerCase{"QuotesTheNewNameNeedsNot", kAtItsDateName,
+                   R"(IMG_0042.JPG-> ")" + kDated + "\"\n", kNoRename + kLine1},
+        AnswerCase{"QuotesANameWithAQuoteInside", kAtItsDateName,
+                   R"("say \"cheese\" 042.jpg"-> )" + kDated + "\n", kNoRename + kLine1},
+        AnswerCase{"ATabAsAnOctalEscape", kAtItsDateName,
+                   R"("IMG\0110042.JPG"-> )" + kDated + "\n", kNoRename + kLine1},
+        AnswerCase{"Utf8ThatShowsEscaped", kAtItsDateName,
+                   R"("caf\303\251\t042.jpg"-> )" + kDated + "\n", kNoRename + kLine1},
+        AnswerCase{"ALeadingBlankAsAnOctalEscape", kAtItsDateName,
+                   R"("\040IMG_0042.JPG"-> )" + kDated + "\n", kNoRename + kLine1},
+        // Directory parts that differ as written: a backslash ends one where
+        // no '/' does, and POSIX reads it as part of the name.
+        AnswerCase{"ABackslashDirectoryPartOnTheOldNameOnly", kAtItsDateName,
+                   "sub\\IMG_0042.JPG-> " + kDated + "\n",
+                   "IGNORE: names in different directories, " + kDated + "\n"},
+        AnswerCase{"ABackslashDirectoryPartOnTheNewNameOnly", {{"sub\\" + kDated, kPhoto}},
+                   "IMG_0042.JPG-> sub\\" + kDated + "\n",
+                   "IGNORE: names in different directories, sub\\" + kDated + "\n"},
+        AnswerCase{"ADotDirectoryPartOnOneSide", kAtItsDateName, "./IMG_0042.JPG-> " + kDated + "\n",
+                   "IGNORE: names in different directories, " + kDated + "\n"},
+        // Refusals that refuse no line before them, or another's.
+        AnswerCase{"TheRefusalOfAnotherFile", kAtItsDateName,
+                   "IMG_0042.JPG-> " + kDated + "\nERROR: file IMG_0043.JPG already exists\n",
+                   kNoRename + "IGNORE: line 2 does not parse, ../record.log\n" + kLine1},
+        AnswerCase{"TheRefusalOfTheOldName", kAtItsDateName,
+                   "IMG_0042.JPG-> " + kDated + "\nERROR: file IMG_0042.JPG already exists\n",
+                   kNoRename + "IGNORE: line 2 does not parse, ../record.log\n" + kLine1},
+        AnswerCase{"ARefusalAloneAtTheStart", kAtItsDateName, "ERROR: file " + kDated + " already exists\n",
+                   kNoRename + kLine1},
+        AnswerCase{"ARenameErrorAfterAnIgnoreLine", kAtItsDateName,
+                   "IGNORE: not .jpg, notes.txt\nrename error: Permission denied\n",
+                   kNoRename + "IGNORE: line 2 does not parse, ../record.log\n"}),
+    exiftest::CaseName());
+// clang-format on
+
 // A record as an editor saves it is read as photonym wrote it: a byte order
 // mark, CR LF line ends, blank lines and no newline after the last line.
 TEST(EditedRecord, IsReadAsItWasWritten) {

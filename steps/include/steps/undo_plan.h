@@ -36,9 +36,12 @@ struct UndoStep {
 struct UndoPlan {
   // Every "old-> new" line that its refusal does not follow ("ERROR: file
   // NEW already exists", or a "rename error" line in a log of both streams),
-  // and every line that does not parse, from the last to the first. Every
-  // other line (of a run with -p, IGNORE: and ERROR: lines, warnings) is
-  // passed over.
+  // and every line that no run writes where it stands, as a line that does
+  // not parse: one that does not parse by itself, a refusal that follows no
+  // file's line, and a file's line followed by a refusal that is not its
+  // own (of another name, or a rename error after -p's line), together with
+  // that refusal. From the last to the first. Every other line (of a run
+  // with -p, IGNORE: and ERROR: lines, warnings) is passed over.
   std::vector<UndoStep> steps;
   // For each record, how many renames that took effect it names.
   std::vector<std::size_t> renames;
