@@ -209,11 +209,11 @@ RecordText read_record(const char* name, std::size_t longest_line, std::string& 
     if (piece.length > 0) pieces.push_back(std::move(piece));
     if (ended) break;
   }
-  text.resize(total);
-  std::size_t at = 0;
+  // Room that nothing has touched yet, filled piece by piece as each piece
+  // is let go: the text is held about once while it is joined too.
+  text.reserve(total);
   for (Piece& piece : pieces) {
-    std::copy_n(piece.bytes.get(), piece.length, text.data() + at);
-    at += piece.length;
+    text.append(piece.bytes.get(), piece.length);
     piece.bytes.reset();
   }
   return RecordText::kRead;
