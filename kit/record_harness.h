@@ -55,7 +55,38 @@ inline void checkWritten(const std::string& name, const std::string& written) {
   require(read == name, "the quoted form reads back to the name");
 }
 
+// The forms a writer gives `name`: Shown's, and the raw form of a name
+// that may stand raw though it begins or ends with a blank, as versions
+// before 1.2 wrote it.
+inline bool isWrittenForm(std::string_view name, std::string_view written) {
+  std::string whole(name);
+  return written == Shown(whole.c_str()).c_str() || (written == name && may_stand_raw(name));
+}
+
+// A line that the reader reads as a file's, or as a refusal, is the line a
+// writer writes for the names it reads: no other spelling of them is read.
+inline void checkReadAsWritten(const std::string& line) {
+  std::string text = line;
+  RecordLine read = read_record_line(text);
+  std::string_view written = line;
+  if (read.kind == RecordLine::Kind::kTaken) {
+    std::string_view name = written.substr(kTakenBefore.size(), written.size() - kTakenBefore.size() - kTakenAfter.size());
+    require(isWrittenForm(read.new_name, name), "a refusal read is a refusal written");
+    return;
+  }
+  if (read.kind != RecordLine::Kind::kRenamed && read.kind != RecordLine::Kind::kPrintOnly) return;
+  std::string_view separator = read.kind == RecordLine::Kind::kRenamed ? kRenamedSeparator : kPrintOnlySeparator;
+  bool found = false;
+  for (std::size_t at = written.find(separator); at != std::string_view::npos && !found;
+       at = written.find(separator, at + 1)) {
+    found = isWrittenForm(read.old_name, written.substr(0, at)) &&
+            isWrittenForm(read.new_name, written.substr(at + separator.size()));
+  }
+  require(found, "a line read is the line written for its names");
+}
+
 inline void fuzzName(const std::uint8_t* data, std::size_t size) {
+  checkReadAsWritten(std::string(data, data + size));
   std::string name = nameOf(data, size);
   std::string written = Shown(name.c_str()).c_str();
   require(written.find('\n') == std::string::npos, "one line");

@@ -144,13 +144,29 @@ bool needs_quotes(std::string_view name) {
   return !may_stand_raw(name) || (!name.empty() && (is_blank(name.front()) || is_blank(name.back())));
 }
 
+namespace {
+
+void append_quoted(std::string& out, std::string_view name) {
+  out += '"';
+  for (std::size_t at = 0; at < name.size();) at += append_escaped(out, name, at);
+  out += '"';
+}
+
+}  // namespace
+
 Shown::Shown(const char* name) : shown_(name) {
   std::string_view text(name);
   if (!needs_quotes(text)) return;
-  quoted_ += '"';
-  for (std::size_t at = 0; at < text.size();) at += append_escaped(quoted_, text, at);
-  quoted_ += '"';
+  append_quoted(quoted_, text);
   shown_ = quoted_.c_str();
+}
+
+bool is_shown_quoted(std::string_view name, std::string_view quoted) {
+  if (!needs_quotes(name)) return false;
+  std::string written;
+  written.reserve(quoted.size());
+  append_quoted(written, name);
+  return written == quoted;
 }
 
 bool decode_quoted(char* text, std::size_t size, std::size_t& at, std::size_t& length) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/input_file.h"
@@ -12,12 +14,25 @@ namespace {
 
 bool begins_with(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
+// Reads the quoted name at text[at] in place, as decode_quoted does, where
+// it stands as the writer writes that name: quoted only where it must be,
+// each byte in the one form the writer gives it. A line written otherwise
+// is none of photonym's.
+bool decode_as_written(char* text, std::size_t size, std::size_t& at, std::size_t& length) {
+  std::size_t begin = at;
+  // The quoted form, which decoding writes over; quoted names are few.
+  std::string written(text + begin, size - begin);
+  if (!decode_quoted(text, size, at, length)) return false;
+  written.resize(at - begin);
+  return is_shown_quoted(std::string_view(text + begin, length), written);
+}
+
 // Reads the name that fills text[begin, end) in place: quoted, or raw as it
 // may stand. text[end] may be overwritten: the name is followed by a NUL.
 bool read_whole_name(char* text, std::size_t begin, std::size_t end, std::string_view& name) {
   if (begin < end && text[begin] == '"') {
     std::size_t at = begin, length = 0;
-    if (!decode_quoted(text, end, at, length) || at != end) return false;
+    if (!decode_as_written(text, end, at, length) || at != end) return false;
     name = std::string_view(text + begin, length);
   } else {
     name = std::string_view(text + begin, end - begin);
@@ -52,7 +67,7 @@ RecordLine read_line(char* text, std::size_t size) {
   if (size > 0 && text[0] == '"') {
     end_of_old = 0;
     std::size_t length = 0;
-    if (!decode_quoted(text, size, end_of_old, length)) return read;
+    if (!decode_as_written(text, size, end_of_old, length)) return read;
     read.old_name = std::string_view(text, length);
   } else {
     end_of_old = std::min(line.find(kRenamedSeparator), line.find(kPrintOnlySeparator));
@@ -117,6 +132,20 @@ class RecordScan {
 
 constexpr std::size_t kPiece = 1024 * 1024;
 
+// Bytes of the input as they came, `length` of them.
+struct Piece {
+  std::unique_ptr<char[]> bytes;
+  std::size_t length;
+};
+
+// The room for the next piece, once `read` bytes have come: what a regular
+// file of `size` bytes still holds and one byte more, so that its end is
+// seen without another piece; kPiece at most, and for all other input.
+std::size_t room_of_next_piece(long long size, std::size_t read) {
+  if (size < 0 || static_cast<unsigned long long>(size) <= read) return kPiece;
+  return static_cast<std::size_t>(std::min<unsigned long long>(kPiece, static_cast<unsigned long long>(size) - read + 1));
+}
+
 // Reads into room[0, size) until it is full or the input has ended, each byte
 // scanned as it comes; `filled` tells how far it got. kRead, or why the
 // reading stopped (kCannotRead, kNotARecord).
@@ -164,31 +193,28 @@ RecordText read_record(const char* name, std::size_t longest_line, std::string& 
   }
   RecordScan scan(longest_line);
   text.clear();
-  // A regular file fills room of its size; the read goes on should it grow.
-  text.resize(static_cast<std::size_t>(std::max(input.size(), 0LL)));
-  std::size_t filled = 0;
-  if (RecordText stopped = fill(input, scan, text.data(), text.size(), filled); stopped != RecordText::kRead) {
-    return stopped;
-  }
-  text.resize(filled);
-  // What comes beyond its size, and all of other input: in pieces, joined
-  // once its end has come. Only the input's end leaves a piece short.
-  std::vector<std::string> pieces;
-  for (std::size_t length = kPiece; length == kPiece;) {
-    std::string piece(kPiece, '\0');
-    if (RecordText stopped = fill(input, scan, piece.data(), piece.size(), length); stopped != RecordText::kRead) {
+  // Room is made for what has come and passed the scan, not for what the
+  // file's size announces: a sparse file of any size is told by its first
+  // piece. The pieces are joined once the input has ended.
+  std::vector<Piece> pieces;
+  std::size_t total = 0;
+  for (;;) {
+    std::size_t room = room_of_next_piece(input.size(), total);
+    Piece piece{std::make_unique_for_overwrite<char[]>(room), 0};
+    if (RecordText stopped = fill(input, scan, piece.bytes.get(), room, piece.length); stopped != RecordText::kRead) {
       return stopped;
     }
-    piece.resize(length);
-    if (length > 0) pieces.push_back(std::move(piece));
+    total += piece.length;
+    bool ended = piece.length < room;
+    if (piece.length > 0) pieces.push_back(std::move(piece));
+    if (ended) break;
   }
-  if (pieces.empty()) return RecordText::kRead;
-  std::size_t total = text.size();
-  for (const std::string& piece : pieces) total += piece.size();
+  // Room that nothing has touched yet, filled piece by piece as each piece
+  // is let go: the text is held about once while it is joined too.
   text.reserve(total);
-  for (std::string& piece : pieces) {
-    text += piece;
-    std::string().swap(piece);
+  for (Piece& piece : pieces) {
+    text.append(piece.bytes.get(), piece.length);
+    piece.bytes.reset();
   }
   return RecordText::kRead;
 }

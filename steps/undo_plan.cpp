@@ -1,7 +1,6 @@
 #include "steps/undo_plan.h"
 
 #include <algorithm>
-#include <optional>
 #include <string_view>
 
 #include "platform/names.h"
@@ -11,10 +10,24 @@
 
 namespace {
 
-// Whether `next` tells that the rename of `renamed` did not happen.
-bool refuses(std::string_view renamed, const RecordLine& next) {
-  return (next.kind == RecordLine::Kind::kTaken && next.new_name == renamed) ||
-         next.kind == RecordLine::Kind::kRenameError;
+bool is_a_refusal(const RecordLine& line) {
+  return line.kind == RecordLine::Kind::kTaken || line.kind == RecordLine::Kind::kRenameError;
+}
+
+// Whether the refusal `next` is that of the file's line `line`: the name it
+// found taken is the line's new name, or it is the rename error of a rename
+// (-p, which changes nothing, tells taken names alone).
+bool refuses(const RecordLine& line, const RecordLine& next) {
+  if (next.kind == RecordLine::Kind::kTaken) return next.new_name == line.new_name;
+  return line.kind == RecordLine::Kind::kRenamed;
+}
+
+UndoStep does_not_parse(std::uint32_t record, std::uint32_t line) {
+  UndoStep step;
+  step.why = Ignored::kLineDoesNotParse;
+  step.record = record;
+  step.line = line;
+  return step;
 }
 
 UndoStep step_for(const RecordLine& renamed, std::uint32_t record) {
@@ -35,41 +48,56 @@ UndoStep step_for(const RecordLine& renamed, std::uint32_t record) {
 }  // namespace
 
 bool in_one_directory(std::string_view from, std::string_view to) {
+  // As written: a new name keeps the old one's directory part byte for byte,
+  // so a line whose parts differ (a backslash part on one side only, which
+  // the system reads as part of a name in the same folder) is none of a run.
+  std::size_t part = directory_part_length(to);
+  if (from.substr(0, directory_part_length(from)) != to.substr(0, part)) return false;
   Place there = where_it_lies(to);
-  return where_it_lies(from).directory == there.directory && !there.name.empty() && there.name != "." &&
-         there.name != "..";
+  return !there.name.empty() && there.name != "." && there.name != "..";
 }
 
 UndoPlan plan_undo(std::vector<Record>& records) {
   UndoPlan plan;
   plan.renames.assign(records.size(), 0);
-  // The rename of the last line that named one, which the next line may refuse.
-  std::optional<UndoStep> pending;
-  std::string_view pending_new_name;
-  auto take_pending = [&] {
-    if (!pending) return;
-    ++plan.renames[pending->record];
-    plan.steps.push_back(*pending);
-    pending.reset();
+  // The file's line read last, which the next line may refuse, and where it
+  // stands; its step where it is a rename.
+  struct Open {
+    bool any = false;
+    RecordLine line;
+    std::uint32_t record = 0, number = 0;
+    UndoStep rename;
+  } open;
+  auto close_open = [&] {
+    if (open.any && open.line.kind == RecordLine::Kind::kRenamed) {
+      ++plan.renames[open.record];
+      plan.steps.push_back(open.rename);
+    }
+    open.any = false;
   };
   for (std::uint32_t r = 0; r < records.size(); ++r) {
     RecordReader reader(records[r].text);
     for (RecordLine line; reader.next(line);) {
-      if (pending && refuses(pending_new_name, line)) pending.reset();
-      take_pending();
-      if (line.kind == RecordLine::Kind::kUnreadable) {
-        UndoStep step;
-        step.why = Ignored::kLineDoesNotParse;
-        step.record = r;
-        step.line = static_cast<std::uint32_t>(reader.line_number());
-        plan.steps.push_back(step);
-      } else if (line.kind == RecordLine::Kind::kRenamed) {
-        pending = step_for(line, r);
-        pending_new_name = line.new_name;
+      auto number = static_cast<std::uint32_t>(reader.line_number());
+      if (open.any && is_a_refusal(line)) {
+        // A refusal of another name than the line's: no run wrote the two,
+        // and neither tells what happened.
+        if (!refuses(open.line, line)) {
+          plan.steps.push_back(does_not_parse(open.record, open.number));
+          plan.steps.push_back(does_not_parse(r, number));
+        }
+        open.any = false;
+        continue;
+      }
+      close_open();
+      if (line.kind == RecordLine::Kind::kUnreadable || is_a_refusal(line)) {
+        plan.steps.push_back(does_not_parse(r, number));
+      } else if (line.kind == RecordLine::Kind::kRenamed || line.kind == RecordLine::Kind::kPrintOnly) {
+        open = {true, line, r, number, line.kind == RecordLine::Kind::kRenamed ? step_for(line, r) : UndoStep{}};
       }
     }
   }
-  take_pending();
+  close_open();
   std::reverse(plan.steps.begin(), plan.steps.end());
   return plan;
 }

@@ -44,6 +44,36 @@ bool gives_a_date_name(const UndoStep& step, const std::string& stamp) {
   return false;
 }
 
+// Links followed in one name at most, as Linux follows them (MAXSYMLINKS):
+// beyond, the open of the name fails.
+constexpr int kMostLinks = 40;
+
+// Where the symbolic link `name`, whose text is `text`, leads: a relative
+// text is read from the link's own directory.
+std::string led_to(std::string_view name, std::string_view text) {
+  if (!text.empty() && text[0] == '/') return std::string(text);
+  // A directory part ends in its separator.
+  return std::string(where_it_lies(name).directory).append(text);
+}
+
+// kNone with the stamp of the photo opened at `name`, or why there is none
+// (printing nothing): kNoLongerThere where nothing is there, kDanglingLink
+// where a link leads to nothing (as does the end of a chain of links that
+// `through_link` tells was followed), kCannotOpen, kDirectory, or a reason of
+// read_date_stamp, with its status and date text.
+Ignored stamp_of(Photo& photo, const char* name, bool through_link, std::string& stamp, int& status) {
+  if (!photo.is_open()) {
+    FileKind kind = photo.name_missing()           ? FileKind::kNothing
+                    : photo.open_error() == ENOENT ? kind_of(name)
+                                                   : FileKind::kUnknown;
+    if (kind == FileKind::kNothing) return through_link ? Ignored::kDanglingLink : Ignored::kNoLongerThere;
+    return kind == FileKind::kDanglingLink ? Ignored::kDanglingLink : Ignored::kCannotOpen;
+  }
+  if (!photo.regular() && kind_of(name) == FileKind::kDirectory) return Ignored::kDirectory;
+  status = 0;
+  return read_date_stamp(photo, stamp, status);
+}
+
 }  // namespace
 
 UndoRun::UndoRun(std::span<char*> record_names, bool print_only) : print_only_(print_only) {
@@ -84,57 +114,49 @@ void UndoRun::report_problem(const UndoStep& step) {
 }
 
 // kNone with the photo's stamp, kNoLongerThere, or why the file at the new
-// name is no photo (told here, but for kNoLongerThere).
+// name is no photo (told here, but for kNoLongerThere). With -p, through
+// what the earlier steps left.
 Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, std::string& stamp) {
-  if (const Simulated* simulated = simulated_at(step.from)) {
-    if (!simulated->there) return Ignored::kNoLongerThere;
-    stamp = simulated->stamp;
-    return Ignored::kNone;
-  }
-  if (const Simulated* target = simulated_through_link(step.from)) {
-    if (!target->there) {
-      print_ignored(Ignored::kDanglingLink, step.from);
-      return Ignored::kDanglingLink;
-    }
-    stamp = target->stamp;
-    return Ignored::kNone;
-  }
+  Trace traced = trace(step.from);
   Ignored why = Ignored::kNone;
-  if (!photo.is_open()) {
-    FileKind kind = photo.name_missing()           ? FileKind::kNothing
-                    : photo.open_error() == ENOENT ? kind_of(step.from)
-                                                   : FileKind::kUnknown;
-    why = kind == FileKind::kNothing        ? Ignored::kNoLongerThere
-          : kind == FileKind::kDanglingLink ? Ignored::kDanglingLink
-                                            : Ignored::kCannotOpen;
-  } else if (!photo.regular() && kind_of(step.from) == FileKind::kDirectory) {
-    why = Ignored::kDirectory;
-  }
-  if (why == Ignored::kNoLongerThere) return why;
-  if (why != Ignored::kNone) {
-    print_ignored(why, step.from);
-    return why;
-  }
   int status = 0;
-  why = read_date_stamp(photo, stamp, status);
-  if (why != Ignored::kNone) print_no_stamp(why, step.from, status, stamp);
+  if (!traced.through_steps) {
+    why = stamp_of(photo, step.from, false, stamp, status);
+  } else if (traced.loops) {
+    why = Ignored::kCannotOpen;
+  } else if (traced.left) {
+    if (traced.left->there) stamp = traced.left->stamp;
+    why = traced.left->there ? Ignored::kNone : traced.followed ? Ignored::kDanglingLink : Ignored::kNoLongerThere;
+  } else {
+    why = read_aside(traced.end.c_str(), true, stamp, status);
+  }
+  if (why != Ignored::kNone && why != Ignored::kNoLongerThere) print_no_stamp(why, step.from, status, stamp);
   return why;
 }
 
 // Whether a photo of the line's date is at its old name, as when the rename
 // that the line announced never happened.
 bool UndoRun::still_at_its_old_name(const UndoStep& step, const Photo& at_new_name) {
-  if (const Simulated* simulated = simulated_at(step.to))
-    return simulated->there && gives_a_date_name(step, simulated->stamp);
-  // The two names of a line lie in one directory.
-  if (at_new_name.directory_missing()) return false;
-  // Read into a buffer of its own: the photo source's holds the next photos.
-  if (old_name_buffer_.empty()) old_name_buffer_.resize(kReadLimit);
-  PhotoSource there({{step.to, true}}, false, old_name_buffer_);
-  Photo photo = there.next();
+  Trace traced = trace(step.to);
   std::string stamp;
   int status = 0;
-  return read_date_stamp(photo, stamp, status) == Ignored::kNone && gives_a_date_name(step, stamp);
+  if (!traced.through_steps) {
+    // The two names of a line lie in one directory.
+    if (at_new_name.directory_missing()) return false;
+    return read_aside(step.to, false, stamp, status) == Ignored::kNone && gives_a_date_name(step, stamp);
+  }
+  if (traced.loops) return false;
+  if (traced.left) return traced.left->there && gives_a_date_name(step, traced.left->stamp);
+  return read_aside(traced.end.c_str(), true, stamp, status) == Ignored::kNone && gives_a_date_name(step, stamp);
+}
+
+// stamp_of the file at `name`, read into a buffer of its own: the photo
+// source's holds the next photos.
+Ignored UndoRun::read_aside(const char* name, bool through_link, std::string& stamp, int& status) {
+  if (old_name_buffer_.empty()) old_name_buffer_.resize(kReadLimit);
+  PhotoSource there({{name, true}}, false, old_name_buffer_);
+  Photo photo = there.next();
+  return stamp_of(photo, name, through_link, stamp, status);
 }
 
 // With -p, what an earlier step left at `name`, where one left anything.
@@ -144,16 +166,35 @@ const UndoRun::Simulated* UndoRun::simulated_at(const char* name) {
   return simulated == simulated_.end() ? nullptr : &simulated->second;
 }
 
-// With -p, what an earlier step left at the name that the symbolic link
-// `name` leads to, where one left anything there: the link then leads to
-// the photo it moved there, or to nothing.
-const UndoRun::Simulated* UndoRun::simulated_through_link(const char* name) {
-  if (simulated_.empty()) return nullptr;
-  std::string target = link_target(name);
-  if (target.empty()) return nullptr;
-  // A directory part ends in its separator.
-  if (target[0] != '/') target.insert(0, where_it_lies(name).directory);
-  return simulated_at(target.c_str());
+// With -p, where `name` leads: each symbolic link on the way, one that a
+// step moved there or one that was there, is followed to its target, up to
+// what a step left there or a name that no step touched and that is no
+// link. The run's open follows the same links on disk.
+UndoRun::Trace UndoRun::trace(const char* name) {
+  Trace traced;
+  // Before the first step the disk tells it all, as it does the run.
+  if (simulated_.empty()) return traced;
+  std::string at = name;
+  for (int links = 0;; ++links) {
+    std::string text;
+    if (const Simulated* left = simulated_at(at.c_str())) {
+      traced.through_steps = true;
+      if (left->link.empty()) {
+        traced.left = left;
+        return traced;
+      }
+      text = left->link;
+    } else if ((text = link_target(at.c_str())).empty()) {
+      traced.end = std::move(at);
+      return traced;
+    }
+    if (links == kMostLinks) {
+      traced.loops = true;
+      return traced;
+    }
+    traced.followed = true;
+    at = led_to(at, text);
+  }
 }
 
 bool UndoRun::is_taken(const char* name) {
@@ -169,8 +210,16 @@ void UndoRun::print_only(const UndoStep& step, const std::string& stamp) {
     write_taken(step.to);
     return;
   }
-  simulated_[keys_.key(step.from)] = Simulated{false, {}};
-  simulated_[keys_.key(step.to)] = Simulated{true, stamp};
+  // What moves is what stands at the new name itself: a link moves as a
+  // link, and leads on from its new name where its text does.
+  Simulated moved{true, stamp, {}};
+  if (const Simulated* left = simulated_at(step.from)) {
+    moved = *left;
+  } else {
+    moved.link = link_target(step.from);
+  }
+  simulated_[keys_.key(step.from)] = Simulated{false, {}, {}};
+  simulated_[keys_.key(step.to)] = std::move(moved);
 }
 
 void UndoRun::take_back(Photo& photo) {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -416,6 +417,79 @@ INSTANTIATE_TEST_SUITE_P(
     exiftest::CaseName());
 // clang-format on
 
+// Lines in forms that no run writes, each alone beside a photo at the date
+// name it names: each gets its IGNORE line, and no photo is renamed.
+class ForgedLine : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(ForgedLine, RenamesNothing) {
+  const AnswerCase& c = GetParam();
+  Sandbox box;
+  for (const auto& [name, bytes] : c.files) box.write(name, bytes);
+  keepRecord(box, c.record);
+  auto before = box.listing();
+  Outcome undone = box.undo({"../record.log"});
+  EXPECT_EQ(undone.out, c.undone);
+  EXPECT_EQ(undone.err, "");
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(box.listing(), before) << "nothing is renamed";
+  Outcome shown = box.undo({"-p", "../record.log"});
+  EXPECT_EQ(shown.out, c.undone) << "-p tells the same";
+}
+
+const std::string kNoRename = "IGNORE: no rename in record ../record.log\n";
+const std::string kLine1 = "IGNORE: line 1 does not parse, ../record.log\n";
+const std::string kDated = "2013-05-12_1422-042.jpg";
+const std::map<std::string, std::string> kAtItsDateName = {{kDated, kPhoto}};
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForgedLine,
+    ::testing::Values(
+        // Names spelled otherwise than the record writes them, though they
+        // read back to the names of the photo.
+        AnswerCase{"ASlashAsAnOctalEscape", {{"sub/" + kDated, kPhoto}},
+                   R"("sub\057IMG_0042.JPG"-> "sub\057)" + kDated + "\"\n", kNoRename + kLine1},
+        AnswerCase{"TheOldNameOnlyWithASlashAsAnOctalEscape", {{"sub/" + kDated, kPhoto}},
+                   R"("sub\057IMG_0042.JPG"-> sub/)" + kDated + "\n", kNoRename + kLine1},
+        AnswerCase{"QuotesNeitherNameNeeds", kAtItsDateName,
+                   R"("IMG_0042.JPG"-> ")" + kDated + "\"\n", kNoRename + kLine1},
+        AnswerCase{"QuotesTheOldNameNeedsNot", kAtItsDateName,
+                   R"("IMG_0042.JPG"-> )" + kDated + "\n", kNoRename + kLine1},
+        AnswerCase{"QuotesTheNewNameNeedsNot", kAtItsDateName,
+                   R"(IMG_0042.JPG-> ")" + kDated + "\"\n", kNoRename + kLine1},
+        AnswerCase{"QuotesANameWithAQuoteInside", kAtItsDateName,
+                   R"("say \"cheese\" 042.jpg"-> )" + kDated + "\n", kNoRename + kLine1},
+        AnswerCase{"ATabAsAnOctalEscape", kAtItsDateName,
+                   R"("IMG\0110042.JPG"-> )" + kDated + "\n", kNoRename + kLine1},
+        AnswerCase{"Utf8ThatShowsEscaped", kAtItsDateName,
+                   R"("caf\303\251\t042.jpg"-> )" + kDated + "\n", kNoRename + kLine1},
+        AnswerCase{"ALeadingBlankAsAnOctalEscape", kAtItsDateName,
+                   R"("\040IMG_0042.JPG"-> )" + kDated + "\n", kNoRename + kLine1},
+        // Directory parts that differ as written: a backslash ends one where
+        // no '/' does, and POSIX reads it as part of the name.
+        AnswerCase{"ABackslashDirectoryPartOnTheOldNameOnly", kAtItsDateName,
+                   "sub\\IMG_0042.JPG-> " + kDated + "\n",
+                   "IGNORE: names in different directories, " + kDated + "\n"},
+        AnswerCase{"ABackslashDirectoryPartOnTheNewNameOnly", {{"sub\\" + kDated, kPhoto}},
+                   "IMG_0042.JPG-> sub\\" + kDated + "\n",
+                   "IGNORE: names in different directories, sub\\" + kDated + "\n"},
+        AnswerCase{"ADotDirectoryPartOnOneSide", kAtItsDateName, "./IMG_0042.JPG-> " + kDated + "\n",
+                   "IGNORE: names in different directories, " + kDated + "\n"},
+        // Refusals that refuse no line before them, or another's.
+        AnswerCase{"TheRefusalOfAnotherFile", kAtItsDateName,
+                   "IMG_0042.JPG-> " + kDated + "\nERROR: file IMG_0043.JPG already exists\n",
+                   kNoRename + "IGNORE: line 2 does not parse, ../record.log\n" + kLine1},
+        AnswerCase{"TheRefusalOfTheOldName", kAtItsDateName,
+                   "IMG_0042.JPG-> " + kDated + "\nERROR: file IMG_0042.JPG already exists\n",
+                   kNoRename + "IGNORE: line 2 does not parse, ../record.log\n" + kLine1},
+        AnswerCase{"ARefusalAloneAtTheStart", kAtItsDateName, "ERROR: file " + kDated + " already exists\n",
+                   kNoRename + kLine1},
+        AnswerCase{"ARenameErrorAfterAnIgnoreLine", kAtItsDateName,
+                   "IGNORE: not .jpg, notes.txt\nrename error: Permission denied\n",
+                   kNoRename + "IGNORE: line 2 does not parse, ../record.log\n"}),
+    exiftest::CaseName());
+// clang-format on
+
 // A record as an editor saves it is read as photonym wrote it: a byte order
 // mark, CR LF line ends, blank lines and no newline after the last line.
 TEST(EditedRecord, IsReadAsItWasWritten) {
@@ -581,6 +655,170 @@ TEST(Undo, PrintOnlyFollowsALinkToANameItsStepsMove) {
   }
 }
 
+// Chains of symbolic links, and a link at a line's old name: -p follows
+// each link through its own steps, to what they left at its target or to a
+// name they did not touch, and prints what the run prints. Each row's
+// folder is made, its record written (by photonym, or by hand), and then
+// -p and the run are given the same folder.
+struct LinkCase {
+  const char* name;
+  std::function<void(const Sandbox&)> make;
+  std::vector<std::string> args;  // photonym's, which write the record; else `record`
+  std::string record;
+  std::string done;  // what the run prints
+  std::function<void(const Sandbox&)> between = {};
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class PrintOnlyThroughLinks : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(PrintOnlyThroughLinks, PrintsWhatTheRunPrints) {
+  const LinkCase& c = GetParam();
+  Sandbox box;
+  c.make(box);
+  keepRecord(box, c.args.empty() ? c.record : box.run(c.args).out);
+  if (c.between) c.between(box);
+  auto before = box.listing();
+  Outcome shown = box.undo({"-p", "../record.log"});
+  EXPECT_EQ(box.listing(), before) << "-p changes nothing";
+  Outcome done = box.undo({"../record.log"});
+  EXPECT_EQ(done.out, c.done);
+  EXPECT_EQ(shown.out, asPrintOnly(done.out));
+  EXPECT_EQ(shown.err, done.err);
+}
+
+void link(const Sandbox& box, const std::string& name, const std::string& text) {
+  fs::create_symlink(text, box.dir() / name);
+}
+
+const std::string kDate42 = "2013-05-12_1422-042.jpg";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintOnlyThroughLinks,
+    ::testing::Values(
+        // The run renames a link to a link to a photo, and the photo: its
+        // undo gives the photo its name back first, and then the chain leads
+        // to it again.
+        LinkCase{"ALinkToALinkToAPhotoTheRunRenamed",
+                 [](const Sandbox& b) {
+                   b.write("p_298.jpg", kOther);
+                   link(b, "a.jpg", "p_298.jpg");
+                   link(b, "b_810.jpg", "a.jpg");
+                 },
+                 {"b_810.jpg", "p_298.jpg"}, "",
+                 "2014-07-19_1803-298.jpg-> p_298.jpg\n2014-07-19_1803-810.jpg-> b_810.jpg\n"},
+        // The renamed link was moved back by hand: the photo it leads to,
+        // given its name back first, is still at the link's old name.
+        LinkCase{"ALinkAtTheOldName",
+                 [](const Sandbox& b) {
+                   b.write("p.jpg", kOther);
+                   link(b, "l_250.jpg", "p.jpg");
+                 },
+                 {"l_250.jpg", "p.jpg"}, "",
+                 "2014-07-19_1803-001.jpg-> p.jpg\nIGNORE: not renamed in that run, l_250.jpg\n",
+                 [](const Sandbox& b) { fs::rename(b.dir() / "2014-07-19_1803-250.jpg", b.dir() / "l_250.jpg"); }},
+        // A step moves the photo at the old name's link away first.
+        LinkCase{"ALinkAtTheOldNameToAPhotoAStepMovesAway",
+                 [](const Sandbox& b) {
+                   b.write("p.jpg", kOther);
+                   link(b, "l_250.jpg", "p.jpg");
+                 },
+                 {}, "l_250.jpg-> 2014-07-19_1803-250.jpg\n2014-07-19_1803-777.jpg-> p.jpg\n",
+                 "p.jpg-> 2014-07-19_1803-777.jpg\nIGNORE: no longer there, 2014-07-19_1803-250.jpg\n"},
+        // A chain to a photo that a step moves away first: it dangles.
+        LinkCase{"AChainToAPhotoAStepMovesAway",
+                 [](const Sandbox& b) {
+                   b.write(kDate42, kPhoto);
+                   link(b, "a.jpg", kDate42);
+                   link(b, "2013-05-12_1422-001.jpg", "a.jpg");
+                 },
+                 {}, "x.jpg-> 2013-05-12_1422-001.jpg\nIMG_0042.JPG-> " + kDate42 + "\n",
+                 kDate42 + "-> IMG_0042.JPG\nIGNORE: a dangling symbolic link, 2013-05-12_1422-001.jpg\n"},
+        // A chain through a link that a step moved there, to the photo that
+        // link leads to; and the same once a step has moved that photo away.
+        LinkCase{"AChainThroughALinkAStepMoved",
+                 [](const Sandbox& b) {
+                   b.write(kDate42, kPhoto);
+                   link(b, "2013-05-12_1422-002.jpg", kDate42);
+                   link(b, "2013-05-12_1422-001.jpg", "m.jpg");
+                 },
+                 {}, "x.jpg-> 2013-05-12_1422-001.jpg\nm.jpg-> 2013-05-12_1422-002.jpg\n",
+                 "2013-05-12_1422-002.jpg-> m.jpg\n2013-05-12_1422-001.jpg-> x.jpg\n"},
+        LinkCase{"AChainThroughALinkAStepMovedToAPhotoAStepMovedAway",
+                 [](const Sandbox& b) {
+                   b.write(kDate42, kPhoto);
+                   link(b, "2013-05-12_1422-002.jpg", kDate42);
+                   link(b, "2013-05-12_1422-001.jpg", "m.jpg");
+                 },
+                 {}, "x.jpg-> 2013-05-12_1422-001.jpg\nIMG_0042.JPG-> " + kDate42 +
+                     "\nm.jpg-> 2013-05-12_1422-002.jpg\n",
+                 "2013-05-12_1422-002.jpg-> m.jpg\n" + kDate42 + "-> IMG_0042.JPG\n"
+                 "IGNORE: a dangling symbolic link, 2013-05-12_1422-001.jpg\n"},
+        // A chain whose end is in another folder, named through the link's own.
+        LinkCase{"AChainIntoAFolder",
+                 [](const Sandbox& b) {
+                   b.write("sub/" + kDate42, kPhoto);
+                   link(b, "sub/a.jpg", kDate42);
+                   link(b, "2013-05-12_1422-001.jpg", "sub/a.jpg");
+                 },
+                 {}, "x.jpg-> 2013-05-12_1422-001.jpg\nsub/IMG_0042.JPG-> sub/" + kDate42 + "\n",
+                 "sub/" + kDate42 + "-> sub/IMG_0042.JPG\n"
+                 "IGNORE: a dangling symbolic link, 2013-05-12_1422-001.jpg\n"},
+        // Links in a loop: the system follows no further, and neither does -p.
+        LinkCase{"ALoop",
+                 [](const Sandbox& b) {
+                   b.write(kDate42, kPhoto);
+                   link(b, "2013-05-12_1422-001.jpg", "a.jpg");
+                   link(b, "a.jpg", "2013-05-12_1422-001.jpg");
+                 },
+                 {}, "x.jpg-> 2013-05-12_1422-001.jpg\nIMG_0042.JPG-> " + kDate42 + "\n",
+                 kDate42 + "-> IMG_0042.JPG\nIGNORE: can not open file 2013-05-12_1422-001.jpg\n"}),
+    exiftest::CaseName());
+// clang-format on
+
+// Random folders of photos and of links to them, to each other and to
+// nothing, renamed by photonym, then a few of their entries moved by hand
+// to free names of their folders: -p prints what the run prints on each.
+TEST(PrintOnlyThroughLinks, RandomFolders) {
+  std::mt19937 random(20270104);
+  auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+  const std::vector<std::string> names = {"p_101.jpg", "q_202.jpg", "x.jpg", "y.jpg",
+                                          "l_303.jpg", "m.jpg",     "sub/s_404.jpg", "sub/t.jpg"};
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Sandbox box;
+    fs::create_directory(box.dir() / "sub");
+    for (const std::string& name : names) {
+      if (chance(30)) {
+        box.write(name, chance(50) ? kPhoto : kOther);
+      } else if (chance(85)) {
+        fs::path at = box.dir() / name;
+        fs::path to = (box.dir() / names[random() % names.size()]).lexically_relative(at.parent_path());
+        fs::create_symlink(chance(10) ? fs::path("nowhere.jpg") : to, at);
+      }
+    }
+    std::vector<std::string> args;
+    for (const std::string& name : names)
+      if (chance(70)) args.push_back(name);
+    std::shuffle(args.begin(), args.end(), random);
+    if (chance(30)) args.push_back(names[random() % names.size()]);
+    keepRecord(box, box.run(args).out);
+    for (unsigned moves = random() % 4; moves > 0; --moves) {
+      std::vector<fs::path> entries;
+      for (const auto& entry : fs::recursive_directory_iterator(box.dir()))
+        if (!fs::is_directory(entry.symlink_status())) entries.push_back(entry.path());
+      if (entries.empty()) break;
+      fs::path from = entries[random() % entries.size()], to = box.dir() / names[random() % names.size()];
+      if (from.parent_path() == to.parent_path() && !fs::exists(fs::symlink_status(to))) fs::rename(from, to);
+    }
+    Outcome shown = box.undo({"-p", "../record.log"});
+    Outcome done = box.undo({"../record.log"});
+    EXPECT_EQ(shown.out, asPrintOnly(done.out));
+  }
+}
+
 // A record of half a million renames is held once: the undo runs in a data
 // segment of twice its size and a few MiB more; and where memory runs out,
 // the run ends with a clear line and status 1.
@@ -618,6 +856,42 @@ TEST(LargeRecord, IsHeldOnce) {
   EXPECT_EQ(short_of_memory.err, "ERROR: out of memory\n");
   EXPECT_EQ(short_of_memory.status, 1);
 #endif
+}
+
+// A file that cannot be a record is told and passed over after its first
+// bytes, whatever size it claims, and the records beside it are undone: a
+// sparse file, read in a data segment that a small record fits in.
+TEST(SparseRecord, IsPassedOverAfterItsFirstPiece) {
+  struct Case {
+    const char* name;
+    off_t size;
+    bool first;  // given before the good record, or after it
+  } cases[] = {
+      {"2 GiB, first", off_t{2} << 30, true},
+      {"2 GiB, last", off_t{2} << 30, false},
+      {"64 GiB, first", off_t{64} << 30, true},
+      {"64 GiB, last", off_t{64} << 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("IMG_0042.JPG", kPhoto);
+    keepRecord(box, box.run({"IMG_0042.JPG"}).out);
+    fs::path huge = box.root() / "huge.log";
+    std::ofstream(huge, std::ios::binary).close();
+    ASSERT_EQ(truncate(huge.c_str(), c.size), 0) << std::strerror(errno);
+    std::vector<std::string> records = {"../record.log"};
+    records.insert(c.first ? records.begin() : records.end(), "../huge.log");
+    Launch how;
+#ifndef PHOTONYM_UNDER_ASAN
+    how.dataLimit = 32 * 1024 * 1024;
+#endif
+    Outcome undone = box.undo(records, how);
+    EXPECT_EQ(undone.out, "IGNORE: not a record, ../huge.log\n2013-05-12_1422-042.jpg-> IMG_0042.JPG\n");
+    EXPECT_EQ(undone.err, "");
+    EXPECT_EQ(undone.status, 1) << "a record named that is no record";
+    EXPECT_TRUE(fs::exists(box.dir() / "IMG_0042.JPG"));
+  }
 }
 
 }  // namespace

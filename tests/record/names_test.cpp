@@ -80,6 +80,38 @@ TEST_P(ShownQuoted, ReadsBackToTheName) {
   EXPECT_EQ(name, c.name);
 }
 
+TEST_P(ShownQuoted, IsTheOneQuotedFormOfTheName) {
+  const QuotedCase& c = GetParam();
+  EXPECT_TRUE(is_shown_quoted(c.name, c.shown));
+}
+
+// Every other spelling that reads back to a name is not the form the record
+// writes it in: quotes it does not need, or a byte escaped that is written
+// raw, or escaped in another way.
+TEST(IsShownQuoted, RefusesEveryOtherSpellingOfAName) {
+  struct Spelling {
+    const char* why;
+    std::string quoted, name;
+  } spellings[] = {
+      {"quotes a name that needs none", R"("IMG_0042.JPG")", "IMG_0042.JPG"},
+      {"quotes a name with a quote inside, which needs none", R"("a\"b.jpg")", "a\"b.jpg"},
+      {"a slash as an octal escape", R"("sub\057a\n.jpg")", "sub/a\n.jpg"},
+      {"a printable byte as an octal escape", R"("a\n\137.jpg")", "a\n_.jpg"},
+      {"a blank as an octal escape", R"("\040x.jpg")", " x.jpg"},
+      {"a tab as an octal escape", R"("a\011b.jpg")", "a\tb.jpg"},
+      {"a backslash as an octal escape", R"("a\n\134.jpg")", "a\n\\.jpg"},
+      {"a quote as an octal escape", R"("\042q.jpg")", "\"q.jpg"},
+      {"UTF-8 that shows, escaped", R"("caf\303\251\n.jpg")", "caf\xC3\xA9\n.jpg"},
+  };
+  for (const Spelling& s : spellings) {
+    std::string name;
+    std::size_t at = 0;
+    ASSERT_TRUE(read_quoted(s.quoted, at, name)) << s.why;
+    ASSERT_EQ(name, s.name) << s.why;
+    EXPECT_FALSE(is_shown_quoted(name, s.quoted)) << s.why;
+  }
+}
+
 // What no quoted name is: cut short, an unknown escape, an octal escape of
 // fewer than three digits or past 0377, a NUL.
 TEST(ReadQuoted, RefusesWhatNoNameIs) {

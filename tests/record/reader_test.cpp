@@ -88,6 +88,18 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"RawRightToLeftOverrideInQuotes", "\"a\xE2\x80\xAE.jpg\"-> " + kNew, Kind::kUnreadable, "", ""},
         LineCase{"EscapedLineSeparator", R"("a\342\200\250.jpg"-> )" + kNew, Kind::kRenamed, "a\xE2\x80\xA8.jpg", kNew},
         LineCase{"RawInvisibleOutOfQuotes", "a\xE2\x80\x8B.jpg-> " + kNew, Kind::kUnreadable, "", ""},
+        // Names in forms that no writer gives them, though they read back to names.
+        LineCase{"QuotesNeitherNameNeeds", R"("IMG_0042.JPG"-> ")" + kNew + "\"", Kind::kUnreadable, "", ""},
+        LineCase{"QuotesTheOldNameNeedsNot", R"("IMG_0042.JPG"-> )" + kNew, Kind::kUnreadable, "", ""},
+        LineCase{"QuotesTheNewNameNeedsNot", R"(IMG_0042.JPG-> ")" + kNew + "\"", Kind::kUnreadable, "", ""},
+        LineCase{"QuotesAPrintOnlyNameNeedsNot", R"("IMG_0042.JPG" : )" + kNew, Kind::kUnreadable, "", ""},
+        LineCase{"QuotesATakenNameNeedsNot", R"(ERROR: file ")" + kNew + R"(" already exists)", Kind::kUnreadable,
+                 "", ""},
+        LineCase{"ASlashAsAnOctalEscape", R"("sub\057IMG_0042.JPG"-> "sub\057)" + kNew + "\"", Kind::kUnreadable, "",
+                 ""},
+        LineCase{"ATabAsAnOctalEscape", R"("a\011b.jpg"-> )" + kNew, Kind::kUnreadable, "", ""},
+        LineCase{"Utf8ThatShowsEscaped", R"("caf\303\251\n.jpg"-> )" + kNew, Kind::kUnreadable, "", ""},
+        LineCase{"ABlankAsAnOctalEscape", R"("\040x.jpg"-> )" + kNew, Kind::kUnreadable, "", ""},
         // As versions before 1.2 wrote them: a raw name that begins with a blank.
         LineCase{"RawLeadingBlank", " x.jpg-> " + kNew, Kind::kRenamed, " x.jpg", kNew},
         LineCase{"QuotedLeadingBlank", R"(" x.jpg"-> )" + kNew, Kind::kRenamed, " x.jpg", kNew}),

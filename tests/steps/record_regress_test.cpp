@@ -1,7 +1,9 @@
 // Replays every input that once made a fuzz target of the record fail, and
-// checks the record's properties on many random names and lines.
+// checks the record's properties on many random names and lines, and on
+// lines that spell their names in forms no writer gives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -57,6 +59,22 @@ TEST(RecordProperties, RandomNamesAndLines) {
       }
     }
     recordfuzz::fuzzName(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+  }
+  // Each name spelled in a way no writer writes it, which reads back to a
+  // name all the same: a printable byte as an octal escape, at its start.
+  for (int round = 0; round < 5000; ++round) {
+    name.clear();
+    for (std::size_t length = std::uniform_int_distribution<std::size_t>(0, 20)(random); name.size() < length;)
+      name += byte();
+    name.resize(std::min(name.size(), name.find('\0')));
+    std::string shown = Shown(name.c_str()).c_str(), inside;
+    if (!shown.empty() && shown[0] == '"') {
+      inside = shown.substr(1, shown.size() - 2);
+    } else {
+      for (char c : shown) inside += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    }
+    recordfuzz::checkReadAsWritten("\"\\170" + inside + "\"-> 2013-05-12_1422-001.jpg");
+    recordfuzz::checkReadAsWritten("IMG_0001.jpg : \"\\170" + inside + "\"");
   }
   for (int round = 0; round < 5000; ++round) {
     std::string date = "2013:05:12 14:22:33";

@@ -73,10 +73,32 @@ INSTANTIATE_TEST_SUITE_P(
             "ARenameErrorInALogOfBothStreams", {"IMG_0042.JPG-> " + kA + "\nrename error: Permission denied\n"}, {}},
         PlanCase{
             "ARefusalInTheNextRecord", {"IMG_0042.JPG-> " + kA + "\n", "ERROR: file " + kA + " already exists\n"}, {}},
-        // The refusal of another name is not this line's.
+        // The refusal of another name than the line's: no run writes the
+        // two, and neither is taken back.
         PlanCase{"TakenNamesAnotherFile",
                  {"IMG_0042.JPG-> " + kA + "\nERROR: file " + kB + " already exists\n"},
-                 {{Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+                 {{Ignored::kLineDoesNotParse, "", "", {}, 2}, {Ignored::kLineDoesNotParse, "", "", {}, 1}}},
+        PlanCase{"TakenNamesAnotherFileInTheNextRecord",
+                 {"IMG_0042.JPG-> " + kA + "\n", "ERROR: file " + kB + " already exists\n"},
+                 {{Ignored::kLineDoesNotParse, "", "", {}, 1}, {Ignored::kLineDoesNotParse, "", "", {}, 1}}},
+        // A refusal refuses the file's line right before it, and no other.
+        PlanCase{"ARefusalAfterNoFilesLine",
+                 {"ERROR: file " + kA + " already exists\nIGNORE: not .jpg, x.txt\nrename error: Permission denied\n"},
+                 {{Ignored::kLineDoesNotParse, "", "", {}, 3}, {Ignored::kLineDoesNotParse, "", "", {}, 1}}},
+        PlanCase{"ASecondRefusal",
+                 {"IMG_0042.JPG-> " + kA + "\nERROR: file " + kA + " already exists\nERROR: file " + kA +
+                  " already exists\n"},
+                 {{Ignored::kLineDoesNotParse, "", "", {}, 3}}},
+        // The record of an undo with -p tells the taken names it would meet;
+        // nothing renames there, so that no rename error follows its lines.
+        PlanCase{"APrintOnlyLineAndItsRefusal",
+                 {kA + " : IMG_0042.JPG\nERROR: file IMG_0042.JPG already exists\n"}, {}},
+        PlanCase{"APrintOnlyLineAndTheRefusalOfAnother",
+                 {kA + " : IMG_0042.JPG\nERROR: file " + kA + " already exists\n"},
+                 {{Ignored::kLineDoesNotParse, "", "", {}, 2}, {Ignored::kLineDoesNotParse, "", "", {}, 1}}},
+        PlanCase{"APrintOnlyLineAndARenameError",
+                 {"IMG_0042.JPG : " + kA + "\nrename error: Permission denied\n"},
+                 {{Ignored::kLineDoesNotParse, "", "", {}, 2}, {Ignored::kLineDoesNotParse, "", "", {}, 1}}},
         PlanCase{"AWarningIsNoRefusal",
                  {"IMG_0042.JPG-> " + kA +
                   "\nWARNING: the rename took effect, though the file system answered: Input/output error\n"},
@@ -115,6 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a/IMG_0042.JPG-> b/" + kA + "\n../IMG_0042.JPG-> " + kA + "\n"},
                  {{Ignored::kNotOneDirectory, kA, "../IMG_0042.JPG", {}},
                   {Ignored::kNotOneDirectory, "b/" + kA, "a/IMG_0042.JPG", {}}}},
+        // A backslash ends a directory part where no '/' does: a part on one
+        // side only is a line no run writes, though POSIX finds both names
+        // in one folder.
+        PlanCase{"ABackslashDirectoryPartOnOneSide",
+                 {"sub\\IMG_0042.JPG-> " + kA + "\nIMG_0042.JPG-> sub\\" + kB + "\n"},
+                 {{Ignored::kNotOneDirectory, "sub\\" + kB, "IMG_0042.JPG", {}},
+                  {Ignored::kNotOneDirectory, kA, "sub\\IMG_0042.JPG", {}}}},
+        PlanCase{"ABackslashDirectoryPartOnBothSides",
+                 {"sub\\IMG_0042.JPG-> sub\\" + kA + "\n"},
+                 {{Ignored::kNone, "sub\\" + kA, "sub\\IMG_0042.JPG", {kStampA}}}},
         PlanCase{"NoDateName", {"a.jpg-> b.jpg\n"}, {{Ignored::kNoDateName, "b.jpg", "a.jpg", {}}}}),
     exiftest::CaseName());
 
@@ -138,6 +170,11 @@ TEST(InOneDirectory, TheSameDirectoryAndAFileThere) {
   EXPECT_FALSE(in_one_directory("d/x.jpg", "d/.."));
   EXPECT_FALSE(in_one_directory("d/x.jpg", "d/."));
   EXPECT_FALSE(in_one_directory("x.jpg", ".."));
+  // The directory parts as written, byte for byte.
+  EXPECT_TRUE(in_one_directory("sub\\x.jpg", "sub\\y.jpg"));
+  EXPECT_FALSE(in_one_directory("sub\\x.jpg", "y.jpg"));
+  EXPECT_FALSE(in_one_directory("x.jpg", "sub\\y.jpg"));
+  EXPECT_FALSE(in_one_directory("d\\x.jpg", "e\\y.jpg"));
 }
 
 }  // namespace

@@ -57,6 +57,12 @@ class Shown {
   const char* shown_;
 };
 
+// Whether `quoted`, a name in double quotes, is the form that Shown gives
+// `name`: a name that needs no quotes is never written in them, and each
+// byte of one that does is written the one way Shown writes it (a '/' raw,
+// not "\057"; a tab as "\t", not "\011"; UTF-8 that shows, raw).
+bool is_shown_quoted(std::string_view name, std::string_view quoted);
+
 // Reads back a quoted name that begins at `at` in `text` (at its opening
 // quote): each escape is the one byte it stands for, every other byte is
 // itself, up to the first double quote that is not escaped. Returns true with

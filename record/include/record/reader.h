@@ -27,8 +27,10 @@ struct RecordLine {
 // Reads one line, held in `line` without its line end. A line that begins
 // with one of the record's words is of that kind; any other is split at its
 // first separator, "-> " or " : ", or after the quoted name it begins with.
-// A name is raw or quoted, as Shown writes it (names.h); a raw name that may
-// not stand raw makes the line unreadable. (A raw name that begins or ends
+// A name is raw or quoted, as Shown writes it (names.h): a raw name that may
+// not stand raw, or a quoted one that Shown writes otherwise (in quotes it
+// does not need, or with a byte escaped that Shown writes raw or escapes
+// another way), makes the line unreadable. (A raw name that begins or ends
 // with a blank is read: versions before 1.2 wrote them so.)
 RecordLine read_record_line(std::string& line);
 
@@ -56,9 +58,10 @@ enum class RecordText { kRead, kCannotOpen, kCannotRead, kNotARecord };
 // waiting for its end as long as it takes (a record piped from a run still
 // going). A file that cannot be a record, one with a NUL byte outside
 // quotes or with no newline within `longest_line` bytes (more than any line
-// of a record holds), is read no further. The text is held once: a regular
-// file is read into room of its size, other input in pieces that are joined
-// at its end.
+// of a record holds), is read no further. Memory is taken only for bytes
+// that have come and passed that test, whatever size the file claims, so
+// that a sparse file costs what its first piece does; the pieces are joined
+// into `text` at the input's end.
 RecordText read_record(const char* name, std::size_t longest_line, std::string& text);
 
 #endif

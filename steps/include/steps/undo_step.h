@@ -42,10 +42,21 @@ class UndoRun {
   int status() const { return status_; }
 
  private:
-  // With -p, what an earlier step left at a name.
+  // With -p, what an earlier step left at a name: nothing, the photo it
+  // moved there (with its stamp), or the symbolic link it moved there.
   struct Simulated {
     bool there;
     std::string stamp;  // of the photo a step moved there
+    std::string link;   // the text of the link a step moved there, if it was one
+  };
+  // With -p, where a name leads through symbolic links, as the earlier
+  // steps left them and the names they did not touch.
+  struct Trace {
+    bool through_steps = false;       // a step left something on the way
+    const Simulated* left = nullptr;  // at its end, what a step left there
+    bool followed = false;            // a link was followed
+    bool loops = false;               // more links than the system follows
+    std::string end;                  // else the name on disk it ends at
   };
   struct Tried {
     std::size_t steps = 0;
@@ -55,9 +66,10 @@ class UndoRun {
   void report_problem(const UndoStep& step);
   Ignored what_is_at_the_new_name(const UndoStep& step, Photo& photo, std::string& stamp);
   bool still_at_its_old_name(const UndoStep& step, const Photo& at_new_name);
+  Ignored read_aside(const char* name, bool through_link, std::string& stamp, int& status);
   bool is_taken(const char* name);
   const Simulated* simulated_at(const char* name);
-  const Simulated* simulated_through_link(const char* name);
+  Trace trace(const char* name);
   void print_only(const UndoStep& step, const std::string& stamp);
 
   std::vector<Record> records_;
