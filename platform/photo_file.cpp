@@ -7,15 +7,27 @@
 
 namespace {
 
-// The errors after which a file system cannot tell what became of a rename:
-// the connection to its daemon or server is gone.
-bool file_system_gone(int error) { return error == ENOTCONN || error == ECONNABORTED; }
+// Whether a call that failed with `error` never reached the file system, and
+// so changed nothing: the kernel answers ENOTCONN for a FUSE mount whose
+// daemon was gone before the request was sent, and ECONNABORTED for one that
+// was under way when it went. On Windows ENOTCONN stands for network errors
+// that may come after the server acted.
+bool never_reached_the_file_system(int error) {
+#ifdef _WIN32
+  (void)error;
+  return false;
+#else
+  return error == ENOTCONN;
+#endif
+}
 
 }  // namespace
 
+bool file_system_gone(int error) { return error == ENOTCONN || error == ECONNABORTED; }
+
 PhotoFile::Outcome PhotoFile::outcome_of_failed_rename(const char* from, const char* to, int error,
                                                        std::string_view head) const {
-  if (!is_open()) return Outcome::kRefused;
+  if (!is_open() || never_reached_the_file_system(error)) return Outcome::kRefused;
   int old_name = anything_at(from);
   if (old_name == 1) return Outcome::kRefused;
   int new_name = photo_at(to, head);

@@ -133,7 +133,9 @@ Folder::~Folder() {
 int Folder::readable() {
   std::call_once(readable_opened_, [this] {
     readable_ = kSearchOnly == O_RDONLY ? fd_ : ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    readable_error_ = readable_ < 0 ? errno : 0;
   });
+  if (readable_ < 0) errno = readable_error_;
   return readable_;
 }
 

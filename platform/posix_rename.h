@@ -34,7 +34,7 @@ class Folder {
   // does by name.
   int fd() const { return fd_; }
   // A descriptor of it open for reading, which locks and listings need;
-  // opened at the first need. -1 where it cannot be.
+  // opened at the first need. -1, with errno set, where it cannot be.
   int readable();
 
  private:
@@ -43,6 +43,7 @@ class Folder {
   std::string name_;
   int fd_;
   int readable_ = -1;
+  int readable_error_ = 0;  // why it could not be opened
   std::once_flag readable_opened_;
   std::atomic<int> holds_{0};
 };

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -527,58 +528,119 @@ TEST(LostAnswers, ARenameThatTookEffectCountsAsDone) {
 #endif
 }
 
-// The daemon of a mount killed after it made a rename and before it
-// answered (here slowfs, which ends at that instant): the rename's outcome
-// cannot be known through the mount, which is gone. photonym says so on
-// standard error and does not tell the rename as refused, and photonym-undo
-// tries the line: in the store the photo has its new name, and the undo there
-// gives it its name back.
-TEST(LostAnswers, ARenameWhoseDaemonIsGoneIsNotToldAsRefused) {
+// A folder of the file-system tests' own for one test, which mounts there
+// what it changes or ends; removed afterwards.
+class OwnScratch {
+ public:
+  explicit OwnScratch(const std::string& name) {
+    fs::create_directories(PHOTONYM_FS_SCRATCH);
+    std::string tmpl = PHOTONYM_FS_SCRATCH "/" + name + "-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp " + tmpl);
+    path_ = tmpl;
+  }
+  ~OwnScratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  OwnScratch(const OwnScratch&) = delete;
+  OwnScratch& operator=(const OwnScratch&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+#ifdef PHOTONYM_SLOWFS
+// slowfs over a folder with `options`, as a kind of mount of its own.
+Kind slowfsKind(const char* name, std::vector<std::string> options) {
+  std::vector<std::string> mount = {PHOTONYM_SLOWFS, "-f"};
+  mount.insert(mount.end(), options.begin(), options.end());
+  mount.insert(mount.end(), {"{folder}", "{mnt}"});
+  return Kind{.name = name,
+              .mount = mount,
+              .driver = photonymtest::Driver::kForeground,
+              .store = photonymtest::Store::kFolder};
+}
+#endif
+
+// A share whose server fails while it lists a folder, and loses the answers
+// to renames (slowfs): the kernel still shows the old name of each photo it
+// renamed, and the listing that would tell otherwise cannot be read. Whether
+// the rename took effect is not known, and photonym says so; photonym-undo
+// gives the name back.
+TEST(LostAnswers, AListingThatFailsProvesNothing) {
 #ifndef PHOTONYM_SLOWFS
   GTEST_SKIP() << "not run: slowfs is not built (libfuse3-dev)";
 #else
-  const Kind vanishing{.name = "slowfs_vanishing",
-                       .mount = {PHOTONYM_SLOWFS, "-f", "--delay=0", "--vanish-after-rename", "{folder}", "{mnt}"},
-                       .driver = photonymtest::Driver::kForeground,
-                       .store = photonymtest::Store::kFolder};
-  std::string why = photonymtest::whyNotMountable(vanishing);
+  const Kind failing = slowfsKind("slowfs_failing_listings", {"--delay=0", "--lose-rename-answers", "--fail-listings"});
+  std::string why = photonymtest::whyNotMountable(failing);
   if (!why.empty()) GTEST_SKIP() << "not run: " << why;
-  fs::create_directories(PHOTONYM_FS_SCRATCH);
-  std::string scratch = PHOTONYM_FS_SCRATCH "/vanishing-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch.data()), nullptr);
-  {
-    Mounted mounted(vanishing, scratch);
-    fs::path store;
-    std::string record;
-    {
-      Sandbox box(mounted.mountPoint());
-      box.write("IMG_0042.JPG", kPhoto);
-      store = mounted.storeFolder(box.dir());
-      photonymtest::Launch both;
-      both.out = fs::path(scratch) / "record.log";  // beside the mount, which goes
-      both.errToOut = true;
-      Outcome r = box.run({"IMG_0042.JPG"}, both);
-      record = r.out;
-      EXPECT_EQ(record,
-                "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n"
-                "WARNING: it is not known whether the rename took effect: Software caused connection abort\n");
-      EXPECT_EQ(r.status, 0);
-    }
-    EXPECT_EQ(differences({{"2013-05-12_1422-042.jpg", kPhoto}}, photonymtest::listTree(store)), "");
-    photonymtest::Launch undo;
-    undo.program = PHOTONYM_UNDO_BINARY;
-    undo.out = fs::path(scratch) / "undone.log";
-    Outcome undone;
-    undone.status =
-        photonymtest::waitFor(photonymtest::spawnPhotonym(store, {(fs::path(scratch) / "record.log").string()}, undo));
-    EXPECT_EQ(photonymtest::readAll(undo.out), "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n");
-    EXPECT_EQ(undone.status, 0);
-    EXPECT_EQ(differences({{"IMG_0042.JPG", kPhoto}}, photonymtest::listTree(store)), "");
-  }
-  std::error_code ignored;
-  fs::remove_all(scratch, ignored);
+  OwnScratch scratch("failing");
+  Mounted mounted(failing, scratch.path());
+  Sandbox box(mounted.mountPoint());
+  box.write("IMG_0042.JPG", kPhoto);
+  photonymtest::Launch both;
+  both.errToOut = true;
+  const std::string notKnown = "WARNING: it is not known whether the rename took effect: Input/output error\n";
+  Outcome r = box.run({"IMG_0042.JPG"}, both);
+  EXPECT_EQ(r.out, "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n" + notKnown);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(differences({{"2013-05-12_1422-042.jpg", kPhoto}}, mounted.stored(box.dir())), "");
+  // The undo comes later, as a user's, once the kernel has let go of the old name.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::ofstream(box.root() / "record.log", std::ios::binary) << r.out;
+  Outcome undone = box.undo({"../record.log"}, both);
+  EXPECT_EQ(undone.out, "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n" + notKnown);
+  EXPECT_EQ(differences({{"IMG_0042.JPG", kPhoto}}, mounted.stored(box.dir())), "");
 #endif
 }
+
+// The daemon of a mount killed after it made a rename and before it
+// answered (here slowfs, which ends at that instant): the rename's outcome
+// cannot be known through the mount, which is gone. photonym says so on
+// standard error and does not tell the rename as refused; photonym-undo
+// tries the line: in the store the photo has its new name, and the undo there
+// gives it its name back. The kernel keeps the old name's attributes for a
+// while after the rename's lookup: a daemon slow to answer (200 ms) leaves
+// that look on the dead mount to seem to find the photo still there.
+class DaemonVanishes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DaemonVanishes, ARenameWhoseDaemonIsGoneIsNotToldAsRefused) {
+#ifndef PHOTONYM_SLOWFS
+  GTEST_SKIP() << "not run: slowfs is not built (libfuse3-dev)";
+#else
+  const Kind vanishing = slowfsKind("slowfs_vanishing", {std::string("--delay=") + GetParam(), "--vanish-after-rename"});
+  std::string why = photonymtest::whyNotMountable(vanishing);
+  if (!why.empty()) GTEST_SKIP() << "not run: " << why;
+  OwnScratch scratch("vanishing");
+  fs::path record = scratch.path() / "record.log";  // beside the mount, which goes
+  Mounted mounted(vanishing, scratch.path());
+  fs::path store;
+  {
+    Sandbox box(mounted.mountPoint());
+    box.write("IMG_0042.JPG", kPhoto);
+    store = mounted.storeFolder(box.dir());
+    photonymtest::Launch both;
+    both.out = record;
+    both.errToOut = true;
+    Outcome r = box.run({"IMG_0042.JPG"}, both);
+    EXPECT_EQ(r.out,
+              "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n"
+              "WARNING: it is not known whether the rename took effect: Software caused connection abort\n");
+    EXPECT_EQ(r.status, 0);
+  }
+  EXPECT_EQ(differences({{"2013-05-12_1422-042.jpg", kPhoto}}, photonymtest::listTree(store)), "");
+  photonymtest::Launch undo;
+  undo.program = PHOTONYM_UNDO_BINARY;
+  undo.out = scratch.path() / "undone.log";
+  EXPECT_EQ(photonymtest::waitFor(photonymtest::spawnPhotonym(store, {record.string()}, undo)), 0);
+  EXPECT_EQ(photonymtest::readAll(undo.out), "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n");
+  EXPECT_EQ(differences({{"IMG_0042.JPG", kPhoto}}, photonymtest::listTree(store)), "");
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, DaemonVanishes, ::testing::Values("0", "200"),
+                         [](const auto& p) { return std::string("delay_") + p.param + "ms"; });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OnFileSystem, ::testing::ValuesIn(kindNames()), [](const auto& p) { return p.param; });
 INSTANTIATE_TEST_SUITE_P(Kinds, WithSymlinks, ::testing::ValuesIn(kindNames(true)),
