@@ -78,10 +78,12 @@ bool PhotoFile::open_regular(const char* path) {
   // The name in the folder is the end of `path`, and ends where it does.
   const char* name = place.name.data();
   if (!folder || ::fstatat(folder->fd(), name, &st, 0) != 0) return false;
-  if (!S_ISREG(st.st_mode) || !open_in(std::move(folder), name)) return false;
-  // A file put in its place between the test and the open is closed unread.
-  if (regular_) return true;
-  close();
+  if (S_ISREG(st.st_mode)) {
+    if (!open_in(std::move(folder), name)) return false;
+    if (regular_) return true;
+    // A file put in its place between the test and the open is closed unread.
+    close();
+  }
   errno = 0;
   return false;
 }
