@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "lossy_proxy.h"
 #include "mounts.h"
 #include "support/folder_case.h"
 #include "support/sandbox.h"
@@ -594,6 +595,93 @@ TEST(LostAnswers, AListingThatFailsProvesNothing) {
   EXPECT_EQ(undone.out, "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n" + notKnown);
   EXPECT_EQ(differences({{"IMG_0042.JPG", kPhoto}}, mounted.stored(box.dir())), "");
 #endif
+}
+
+// rclone serving `share` over WebDAV, on a free port of the loopback
+// interface, for as long as the object lives; listed in `home` for
+// release.sh.
+class WebDavServer {
+ public:
+  WebDavServer(const fs::path& share, const fs::path& home) {
+    fs::create_directories(home);
+    fs::path log = home / "log";
+    pid_ = photonymtest::spawnDriver(
+        {"rclone", "serve", "webdav", "--config", "/dev/null", "--addr", "127.0.0.1:0", share.string()}, log);
+    std::ofstream(home / "daemons", std::ios::app) << pid_ << ' ' << photonymtest::startTimeOf(pid_) << '\n';
+    const std::string started = "started on http://127.0.0.1:";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (std::string said; port_ == 0; said = photonymtest::readAll(log)) {
+      std::size_t at = said.find(started);
+      if (at != std::string::npos) port_ = std::atoi(said.c_str() + at + started.size());
+      if (port_ == 0 && (std::chrono::steady_clock::now() > deadline ||
+                         photonymtest::endsWithin(pid_, std::chrono::milliseconds(20))))
+        throw std::runtime_error("rclone serve webdav did not start: " + said);
+    }
+  }
+  ~WebDavServer() {
+    kill(pid_, SIGTERM);
+    if (!photonymtest::endsWithin(pid_, std::chrono::seconds(10))) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  WebDavServer(const WebDavServer&) = delete;
+  WebDavServer& operator=(const WebDavServer&) = delete;
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// A WebDAV share through rclone mount, whose answer to a MOVE is lost after
+// the server made it: rclone tries again, is refused (412: nothing is at the
+// old name) and answers EIO, and its own listing then shows neither name for
+// minutes. Nothing that the mount shows tells whether the rename took
+// effect, and photonym says so; photonym-undo, through the mount made again,
+// gives the photo its name back.
+TEST(LostAnswers, AWebDavMoveWhoseAnswerIsLost) {
+  const Kind probe{.name = "webdav", .mount = {"rclone"}, .driver = photonymtest::Driver::kForeground};
+  std::string why = photonymtest::whyNotMountable(probe);
+  if (!why.empty()) GTEST_SKIP() << "not run: " << why;
+  OwnScratch scratch("webdav");
+  const fs::path share = scratch.path() / "webdav" / "folder", photos = share / "photos";
+  fs::create_directories(photos);
+  std::ofstream(photos / "IMG_0042.JPG", std::ios::binary) << kPhoto;
+  WebDavServer server(share, scratch.path() / "server");
+  photonymtest::LossyProxy proxy(server.port());
+  const Kind dav{.name = "webdav",
+                 .mount = {"env", "RCLONE_CONFIG_DAV_TYPE=webdav",
+                           "RCLONE_CONFIG_DAV_URL=http://127.0.0.1:" + std::to_string(proxy.port()) + "/",
+                           "RCLONE_CONFIG_DAV_VENDOR=other", "rclone", "mount", "--config", "/dev/null", "--cache-dir",
+                           "{cache}", "dav:", "{mnt}"},
+                 .driver = photonymtest::Driver::kForeground,
+                 .store = photonymtest::Store::kFolder};
+  photonymtest::Launch both;
+  both.out = scratch.path() / "record.log";
+  both.errToOut = true;
+  {
+    Mounted mounted(dav, scratch.path());
+    EXPECT_EQ(photonymtest::waitFor(photonymtest::spawnPhotonym(mounted.mountPoint() / "photos", {"IMG_0042.JPG"}, both)),
+              0);
+  }
+  EXPECT_TRUE(proxy.answerLost());
+  EXPECT_EQ(photonymtest::readAll(both.out),
+            "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n"
+            "WARNING: it is not known whether the rename took effect: Input/output error\n");
+  EXPECT_EQ(differences({{"2013-05-12_1422-042.jpg", kPhoto}}, photonymtest::listTree(photos)), "");
+  photonymtest::Launch undo;
+  undo.program = PHOTONYM_UNDO_BINARY;
+  undo.out = scratch.path() / "undone.log";
+  undo.errToOut = true;
+  {
+    Mounted again(dav, scratch.path());
+    EXPECT_EQ(photonymtest::waitFor(
+                  photonymtest::spawnPhotonym(again.mountPoint() / "photos", {both.out.string()}, undo)),
+              0);
+  }
+  EXPECT_EQ(photonymtest::readAll(undo.out), "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n");
+  EXPECT_EQ(differences({{"IMG_0042.JPG", kPhoto}}, photonymtest::listTree(photos)), "");
 }
 
 // The daemon of a mount killed after it made a rename and before it

@@ -143,9 +143,10 @@ class PhotoFile {
   // A look at `from` that may come from what the kernel keeps of the names
   // counts only where the directory's listing confirms it. It was refused
   // where the request never reached the file system (ENOTCONN from a FUSE
-  // mount whose daemon is gone). It is not known where the file system went
-  // while the rename was under way (ECONNABORTED), or the names cannot be
-  // looked at, so that neither can be told.
+  // mount whose daemon is gone), and where the photo is still at `from` or
+  // at neither name, unless `error` may stand for an answer that was lost
+  // (EIO, a connection aborted or timed out): a network mount may then show
+  // names from a cache of its own. Otherwise it is not known.
   enum class Outcome { kRefused, kTookEffect, kUnknown };
   Outcome outcome_of_failed_rename(const char* from, const char* to, int error, std::string_view head) const;
   // Makes the renamed photo readable by all: mode 0644 on POSIX (its owner
