@@ -44,7 +44,7 @@ class HttpPeer {
     if (none) return true;
     if (field(head, "transfer-encoding").find("chunked") != std::string::npos) return chunks(out);
     std::string length = field(head, "content-length");
-    return exactly(length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10), out);
+    return exactly(length.empty() ? 0 : static_cast<std::size_t>(std::strtoull(length.c_str(), nullptr, 10)), out);
   }
 
   // The value of the field `name` in `head` ("" where it has none).
@@ -90,7 +90,7 @@ class HttpPeer {
     for (;;) {
       std::size_t start = out.size();
       if (!line(out)) return false;
-      std::size_t size = std::strtoull(out.c_str() + start, nullptr, 16);
+      auto size = static_cast<std::size_t>(std::strtoull(out.c_str() + start, nullptr, 16));
       if (size == 0) break;
       if (!exactly(size + 2, out)) return false;
     }
