@@ -3,14 +3,17 @@
 // many round trips to a file-system process a program makes (a FUSE driver of
 // a card, a network share), and what they cost.
 //
-//   slowfs [--delay=MS] [--lose-rename-answers] [--vanish-after-rename] [FUSE options] BACKING MOUNTPOINT
+//   slowfs [--delay=MS] [--lose-rename-answers] [--vanish-after-rename] [--fail-listings] [FUSE options]
+//          BACKING MOUNTPOINT
 //
 // --delay is in milliseconds (default 1; fractions allowed).
 // --lose-rename-answers makes each rename that succeeds answer EIO, as a
 // network file system does whose connection dropped after the server made
 // the rename and before its answer came back. --vanish-after-rename ends
 // slowfs at once after the first rename it makes, without an answer, as a
-// mount's daemon killed at that instant: the mount is gone. The requests are
+// mount's daemon killed at that instant: the mount is gone. --fail-listings
+// answers EIO to every read of a directory's entries, as a share whose server
+// fails while it lists a folder. The requests are
 // counted by kind and the counts printed on standard output when the file
 // system is unmounted, when slowfs is ended by SIGINT, SIGTERM or SIGHUP, and
 // on SIGUSR1 (which changes nothing else); run it with -f to keep standard
@@ -128,6 +131,7 @@ struct SlowFs {
   std::chrono::microseconds delay{1000};
   bool lose_rename_answers = false;
   bool vanish_after_rename = false;
+  bool fail_listings = false;
   Inode root;
   InodeTable inodes;
   std::atomic<unsigned long long> counts[kKinds] = {};
@@ -426,7 +430,10 @@ void slowOpendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
 }
 
 void slowReaddir(fuse_req_t req, fuse_ino_t, std::size_t size, off_t offset, fuse_file_info* fi) {
-  arrive(req, kReaddir);
+  if (arrive(req, kReaddir).fail_listings) {
+    fuse_reply_err(req, EIO);
+    return;
+  }
   Dir& dir = dirOf(fi);
   if (offset != dir.offset) {
     ::seekdir(dir.stream, offset);
@@ -515,11 +522,13 @@ struct Options {
   char* backing;
   int lose_rename_answers;
   int vanish_after_rename;
+  int fail_listings;
 };
 
 const fuse_opt kOptionSpecs[] = {{"--delay=%s", offsetof(Options, delay), 0},
                                  {"--lose-rename-answers", offsetof(Options, lose_rename_answers), 1},
                                  {"--vanish-after-rename", offsetof(Options, vanish_after_rename), 1},
+                                 {"--fail-listings", offsetof(Options, fail_listings), 1},
                                  FUSE_OPT_END};
 
 int takeBacking(void* data, const char* arg, int key, fuse_args*) {
@@ -539,11 +548,14 @@ long long delayMicroseconds(const char* text) {
 }
 
 void usage(const char* program) {
-  std::printf("usage: %s [--delay=MS] [--lose-rename-answers] [--vanish-after-rename] [options] BACKING MOUNTPOINT\n\n",
-              program);
+  std::printf(
+      "usage: %s [--delay=MS] [--lose-rename-answers] [--vanish-after-rename] [--fail-listings] [options] BACKING "
+      "MOUNTPOINT\n\n",
+      program);
   std::printf("    --delay=MS             wait MS milliseconds before each answer (default 1)\n");
   std::printf("    --lose-rename-answers  answer EIO to each rename that succeeds\n");
   std::printf("    --vanish-after-rename  end at once, unanswered, after the first rename that succeeds\n");
+  std::printf("    --fail-listings        answer EIO to each read of a directory's entries\n");
   fuse_cmdline_help();
   fuse_lowlevel_help();
 }
@@ -616,6 +628,7 @@ int main(int argc, char** argv) {
   fs->delay = std::chrono::microseconds(delay);
   fs->lose_rename_answers = options.lose_rename_answers != 0;
   fs->vanish_after_rename = options.vanish_after_rename != 0;
+  fs->fail_listings = options.fail_listings != 0;
   fs->root.fd = ::open(options.backing, O_PATH | O_DIRECTORY | O_CLOEXEC);
   struct stat st {};
   if (fs->root.fd < 0 || statOf(fs->root.fd, st) != 0) {

@@ -7,23 +7,58 @@
 
 namespace {
 
-// The errors after which a file system cannot tell what became of a rename:
-// the connection to its daemon or server is gone.
-bool file_system_gone(int error) { return error == ENOTCONN || error == ECONNABORTED; }
+// Whether a call that failed with `error` never reached the file system, and
+// so changed nothing: the kernel answers ENOTCONN for a FUSE mount whose
+// daemon was gone before the request was sent, and ECONNABORTED for one that
+// was under way when it went. On Windows ENOTCONN stands for network errors
+// that may come after the server acted.
+bool never_reached_the_file_system(int error) {
+#ifdef _WIN32
+  (void)error;
+  return false;
+#else
+  return error == ENOTCONN;
+#endif
+}
+
+// Whether `error` may stand for an answer that was lost after the file system
+// acted: the daemon of a network mount answers EIO for a request whose fate
+// it does not know (rclone, once a server's answer to a MOVE is lost and the
+// retry fails), and the connection may time out, be reset or go away.
+bool answer_may_be_lost(int error) {
+  switch (error) {
+    case EIO:
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENETRESET:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
+bool file_system_gone(int error) { return error == ENOTCONN || error == ECONNABORTED; }
+
 PhotoFile::Outcome PhotoFile::outcome_of_failed_rename(const char* from, const char* to, int error,
                                                        std::string_view head) const {
-  if (!is_open()) return Outcome::kRefused;
+  if (!is_open() || never_reached_the_file_system(error)) return Outcome::kRefused;
+  // Where the answer may have been lost, a network mount may go on showing
+  // what it had in a cache of its own (rclone, after a failed MOVE, lists
+  // neither name for minutes): only the photo at the new name and nothing at
+  // the old one tells.
+  bool lost = answer_may_be_lost(error);
   int old_name = anything_at(from);
-  if (old_name == 1) return Outcome::kRefused;
+  if (old_name == 1 && !lost) return Outcome::kRefused;
   int new_name = photo_at(to, head);
-  if (new_name == 1) return old_name == 0 ? Outcome::kTookEffect : Outcome::kUnknown;
-  if (new_name == -1) return Outcome::kUnknown;
-  // Not at the new name: refused, unless the file system is gone and the old
-  // name cannot be looked at either.
-  return old_name == -1 && file_system_gone(error) ? Outcome::kUnknown : Outcome::kRefused;
+  if (new_name == 1 && old_name == 0) return Outcome::kTookEffect;
+  return lost || new_name != 0 ? Outcome::kUnknown : Outcome::kRefused;
 }
 
 std::string EntryKeys::key(std::string_view name) {

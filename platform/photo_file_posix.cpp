@@ -78,10 +78,12 @@ bool PhotoFile::open_regular(const char* path) {
   // The name in the folder is the end of `path`, and ends where it does.
   const char* name = place.name.data();
   if (!folder || ::fstatat(folder->fd(), name, &st, 0) != 0) return false;
-  if (!S_ISREG(st.st_mode) || !open_in(std::move(folder), name)) return false;
-  // A file put in its place between the test and the open is closed unread.
-  if (regular_) return true;
-  close();
+  if (S_ISREG(st.st_mode)) {
+    if (!open_in(std::move(folder), name)) return false;
+    if (regular_) return true;
+    // A file put in its place between the test and the open is closed unread.
+    close();
+  }
   errno = 0;
   return false;
 }
@@ -168,20 +170,35 @@ void PhotoFile::make_readable_by_all() {
 
 namespace {
 
+// Reads `listing` on until `name`: 1 found, 0 at its end, -1 with errno set
+// where readdir() fails.
+int find_in(DIR* listing, std::string_view name) {
+  for (;;) {
+    errno = 0;
+    dirent* entry = ::readdir(listing);
+    if (!entry) return errno == 0 ? 0 : -1;
+    if (name == entry->d_name) return 1;
+  }
+}
+
 // Whether `folder` lists `name`. A listing is read from the file
-// system itself, not from the names the kernel keeps: 1 yes, 0 no, -1 when
-// it cannot be read.
+// system itself, not from the names the kernel keeps: 1 yes, 0 no, -1 with
+// errno set when it cannot be read to its end (a listing cut short by an
+// error may lack the very name).
 int listed(Folder& folder, std::string_view name) {
-  int fd = folder.readable() < 0 ? -1 : ::openat(folder.readable(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = folder.readable();
+  int fd = dir < 0 ? -1 : ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
   if (!listing) {
+    int error = errno;
     if (fd >= 0) ::close(fd);
+    errno = error;
     return -1;
   }
-  int found = 0;
-  while (dirent* entry = ::readdir(listing))
-    if (name == entry->d_name) found = 1;
+  int found = find_in(listing, name);
+  int error = errno;
   ::closedir(listing);
+  errno = error;
   return found;
 }
 
@@ -192,8 +209,12 @@ int PhotoFile::anything_at(const char* name) const {
   const char* in_folder = where_it_lies(name).name.data();
   if (::fstatat(folder_->fd(), in_folder, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : -1;
   // After a failed rename the kernel of a FUSE mount keeps the name as it
-  // was; the file system itself may know better.
-  return listed(*folder_, in_folder) == 0 ? 0 : 1;
+  // was for a while, also once the mount is gone; the file system itself
+  // may know better. Where it cannot tell, neither can the look, unless it
+  // only refuses to list a folder that may be searched.
+  int in_listing = listed(*folder_, in_folder);
+  if (in_listing == -1 && (errno == EACCES || errno == EPERM)) return 1;
+  return in_listing;
 }
 
 int PhotoFile::photo_at(const char* name, std::string_view head) const {

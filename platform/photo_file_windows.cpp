@@ -388,10 +388,14 @@ int PhotoFile::photo_at(const char* name, std::string_view head) const {
 bool PhotoFile::open_regular(const char* path) {
   close();
   DWORD attributes = GetFileAttributesW(system_path(path).c_str());
-  bool regular =
-      attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
-  if (!regular || !open(path)) return false;
-  if (regular_) return true;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    errno = errno_for(GetLastError());
+    return false;
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0) {
+    if (!open(path)) return false;
+    if (regular_) return true;
+  }
   close();
   errno = 0;
   return false;

@@ -43,8 +43,28 @@ int rename_exclusive(int dir, const char* from, const char* to) {
 // The answers of a file system, or a kernel, that lacks a call.
 bool lacks_the_call(int error) { return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
 
-// FUSE file systems and network shares answer a no-replace rename with EINVAL.
-bool lacks_no_replace_rename(int error) { return error == EINVAL || lacks_the_call(error); }
+// A name that every file system takes: letters, digits, '.', '_' and '-'
+// (POSIX's portable file name characters), not all of them dots, as a date
+// name is.
+bool taken_by_every_file_system(std::string_view name) {
+  bool any_but_dots = false;
+  for (char c : name) {
+    bool portable = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c == '-' || c == '.';
+    if (!portable) return false;
+    any_but_dots = any_but_dots || c != '.';
+  }
+  return any_but_dots;
+}
+
+// Whether a no-replace rename to `to` that failed with `error` says that the
+// file system has none. FUSE file systems and network shares answer the flag
+// with EINVAL; so do the kernel's FAT and exFAT drivers, which have the call,
+// for a name they cannot hold ('?', '*', ...). An EINVAL thus speaks for the
+// file system only where the name is one that every file system takes.
+bool lacks_no_replace_rename(int error, const char* to) {
+  return lacks_the_call(error) || (error == EINVAL && taken_by_every_file_system(to));
+}
 
 // The lock that photonym runs take on a folder around the test of a name and
 // the rename to it: flock() on a descriptor of the directory. The kernel
@@ -113,7 +133,9 @@ Folder::~Folder() {
 int Folder::readable() {
   std::call_once(readable_opened_, [this] {
     readable_ = kSearchOnly == O_RDONLY ? fd_ : ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    readable_error_ = readable_ < 0 ? errno : 0;
   });
+  if (readable_ < 0) errno = readable_error_;
   return readable_;
 }
 
@@ -160,8 +182,15 @@ int rename_no_replace(Folder& folder, const char* from, const char* to, std::uin
                       DeviceNotes& notes) {
   if (!notes.lacks_no_replace_rename(device)) {
     if (calls.rename_exclusive(folder.fd(), from, to) == 0) return 0;
-    if (!lacks_no_replace_rename(errno)) return -1;
-    notes.note_no_replace_rename_missing(device);
+    int error = errno;
+    if (lacks_no_replace_rename(error, to)) {
+      notes.note_no_replace_rename_missing(device);
+    } else if (error != EINVAL) {
+      return -1;
+    }
+    // An EINVAL for another name may be the name's or the call's: this
+    // photo is renamed as where the call is missing, and the device is
+    // asked again for the next.
   }
   // Without the lock (a file system that refuses it) the rename still
   // happens: a run then excludes other runs no better than any other tool.

@@ -34,7 +34,7 @@ class Folder {
   // does by name.
   int fd() const { return fd_; }
   // A descriptor of it open for reading, which locks and listings need;
-  // opened at the first need. -1 where it cannot be.
+  // opened at the first need. -1, with errno set, where it cannot be.
   int readable();
 
  private:
@@ -43,6 +43,7 @@ class Folder {
   std::string name_;
   int fd_;
   int readable_ = -1;
+  int readable_error_ = 0;  // why it could not be opened
   std::once_flag readable_opened_;
   std::atomic<int> holds_{0};
 };
@@ -98,7 +99,9 @@ const RenameCalls& system_rename_calls();
 // Renames `from` to `to`, names in `folder`, never replacing a file: the
 // file system's own no-replace rename where it has one; else, under the
 // folder's lock, renameat() once the name was found free. `device` is the
-// photo's device, by which a missing no-replace rename is remembered.
+// photo's device, by which a missing no-replace rename is remembered: where
+// the call is answered ENOSYS or EOPNOTSUPP, or EINVAL for a name that every
+// file system takes (an EINVAL for another name may refuse the name alone).
 // Returns 0, or -1 with errno set (EEXIST when `to` is taken).
 int rename_no_replace(Folder& folder, const char* from, const char* to, std::uint64_t device, const RenameCalls& calls,
                       DeviceNotes& notes);

@@ -56,15 +56,24 @@ bool Photo::read_to(std::size_t size) {
   if (!holds_the_buffer()) return false;
   size = std::min(size, source_->buffer_.size());
   if (size <= loaded_) return true;
+  errno = 0;
   std::size_t got = file_.read(source_->buffer_.data() + loaded_, size - loaded_);
   loaded_ += got;
-  return loaded_ == size;
+  if (loaded_ == size) return true;
+  source_->failed(errno);
+  return false;
 }
 
 int Photo::rename(const char* to) {
   source_->before_rename();
   int result = file_.rename(name_, to);
-  if (result == 0) source_->renamed(*this, to);
+  int error = errno;
+  if (result == 0) {
+    source_->renamed(*this, to);
+  } else {
+    source_->failed(error);
+  }
+  errno = error;
   return result;
 }
 
@@ -122,9 +131,13 @@ void PhotoSource::open_at_its_turn(Photo& photo) {
     error = errno;
   }
   if (opened) {
-    photo.loaded_ = photo.file_.read(buffer_.data(), first_block_size(photo.file_));
+    std::size_t wanted = first_block_size(photo.file_);
+    errno = 0;
+    photo.loaded_ = photo.file_.read(buffer_.data(), wanted);
+    if (photo.loaded_ < wanted) failed(errno);
   } else {
     photo.open_error_ = error;
+    failed(error);
   }
   // How long a read at its turn takes tells what the storage is like.
   ahead_->window.read_at_its_turn(Clock::now() - start);
@@ -144,6 +157,10 @@ void PhotoSource::before_rename() {
 void PhotoSource::renamed(const Photo& photo, const char* to) {
   ahead_->log.record(photo.name_, to, photo.file_.identity());
   if (ahead_->ring) ahead_->ring->renames_made(ahead_->log.count());
+}
+
+void PhotoSource::failed(int error) {
+  if (gone_ == 0 && file_system_gone(error)) gone_ = error;
 }
 
 // Photos up to the window's size after the first `handled` may be read ahead.

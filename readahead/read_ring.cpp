@@ -13,19 +13,28 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Only a regular file is opened ahead: a FIFO or a device is opened by the
-// handling, at its turn. `out_of_descriptors` tells an open that failed for
-// want of descriptors.
-PhotoFile open_regular_file(const char* path, bool for_rename, bool& out_of_descriptors) {
+// Opens `path` by `opener` in a helper, whose thread has no handler of its
+// own: what the opener throws (memory that ran out) is kept in `failure`.
+PhotoFile open_keeping_failure(ReadRing::Opener opener, const char* path, bool for_rename, bool& out_of_descriptors,
+                               std::exception_ptr& failure) {
+  try {
+    return opener(path, for_rename, out_of_descriptors);
+  } catch (...) {
+    failure = std::current_exception();
+    return PhotoFile();
+  }
+}
+
+}  // namespace
+
+PhotoFile ReadRing::open_regular_file(const char* path, bool for_rename, bool& out_of_descriptors) {
   PhotoFile file(for_rename);
   out_of_descriptors = !file.open_regular(path) && out_of_files(errno);
   return file;
 }
 
-}  // namespace
-
-ReadRing::ReadRing(const std::vector<const char*>& names, bool for_rename)
-    : names_(names), for_rename_(for_rename), slots_(kSize) {}
+ReadRing::ReadRing(const std::vector<const char*>& names, bool for_rename, Opener opener)
+    : names_(names), for_rename_(for_rename), opener_(opener), slots_(kSize) {}
 
 ReadRing::~ReadRing() {
   {
@@ -64,6 +73,7 @@ void ReadRing::start_helpers(std::size_t wanted) {
 
 ReadRing::Taken ReadRing::take(std::size_t k, bool wait_for_helpers, PhotoFile& file, char* into, std::size_t& loaded) {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (failure_) std::rethrow_exception(failure_);
   Taken taken;
   if (k >= next_ && (!wait_for_helpers || k >= until_ || helpers_.empty())) {
     next_ = std::max(next_, k + 1);
@@ -78,9 +88,11 @@ ReadRing::Taken ReadRing::take(std::size_t k, bool wait_for_helpers, PhotoFile& 
     // A run that renames waits for the whole window: the renames of all
     // those photos then follow one another with no read under way.
     owner_.wait(lock, [&] {
-      return (next_ > k && slot.done && (!run_renames_ || in_flight_ == 0)) || (k >= next_ && k >= until_);
+      return failure_ || (next_ > k && slot.done && (!run_renames_ || in_flight_ == 0)) ||
+             (k >= next_ && k >= until_);
     });
     waiting_ = false;
+    if (failure_) std::rethrow_exception(failure_);
     if (k >= next_) {  // reading ahead ended before it came to this photo
       next_ = k + 1;
       return taken;
@@ -185,11 +197,16 @@ void ReadRing::help() {
     lock.unlock();
     auto start = Clock::now();
     bool out_of_descriptors = false;
-    PhotoFile file = open_regular_file(names_[k], for_rename_, out_of_descriptors);
+    std::exception_ptr failure;
+    PhotoFile file = open_keeping_failure(opener_, names_[k], for_rename_, out_of_descriptors, failure);
     lock.lock();
     if (--looking_up_ == 0 && renaming_) owner_.notify_one();
     // The photo at its turn must always find a descriptor.
     if (out_of_descriptors) stop_reading_ahead();
+    if (failure && !failure_) {
+      failure_ = failure;
+      stop_reading_ahead();
+    }
     lock.unlock();
     slot.loaded = file.is_open() ? first_block_size(file) : 0;
     slot.ready = file.is_open() && file.read(slot.block.data(), slot.loaded) == slot.loaded;

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,10 +32,18 @@ class ReadRing {
  public:
   using Duration = std::chrono::nanoseconds;
 
+  // How a helper opens a photo, to be renamed or for reading alone;
+  // `out_of_descriptors` tells an open that failed for want of descriptors.
+  using Opener = PhotoFile (*)(const char* path, bool for_rename, bool& out_of_descriptors);
+  // Only a regular file is opened ahead: a FIFO or a device is opened by the
+  // handling, at its turn.
+  static PhotoFile open_regular_file(const char* path, bool for_rename, bool& out_of_descriptors);
+
   // `names`: the photos that may be read ahead, in the order of their turns;
   // they must outlive the ring. `for_rename`: they are opened to be renamed
-  // (PhotoFile's own), not for reading alone.
-  ReadRing(const std::vector<const char*>& names, bool for_rename);
+  // (PhotoFile's own), not for reading alone. `opener` opens each (tests
+  // give their own).
+  ReadRing(const std::vector<const char*>& names, bool for_rename, Opener opener = open_regular_file);
   // Ends the helpers; photos read ahead and never taken are closed.
   ~ReadRing();
   ReadRing(const ReadRing&) = delete;
@@ -58,7 +67,9 @@ class ReadRing {
   // could not read is handed over in `file` as well, to be closed. A photo
   // that no helper has begun to read is read at its turn, and no helper takes
   // it up after that, unless `wait_for_helpers` (a window fixed for tests,
-  // where every photo in it is read ahead).
+  // where every photo in it is read ahead). What a helper threw (memory that
+  // ran out) is thrown here, in the thread that handles the photos, so that
+  // it ends the run as it would have there.
   Taken take(std::size_t k, bool wait_for_helpers, PhotoFile& file, char* into, std::size_t& loaded);
 
   // A handled photo, or one read ahead and not used: a helper closes it, on
@@ -105,6 +116,7 @@ class ReadRing {
 
   const std::vector<const char*>& names_;
   const bool for_rename_;
+  Opener opener_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable work_;   // helpers wait for a photo to read
@@ -121,6 +133,7 @@ class ReadRing {
   bool stopped_ = false;  // reading ahead ended for the run
   bool stopping_ = false;
   bool no_threads_ = false;
+  std::exception_ptr failure_;  // the first a helper threw
   std::uint64_t renames_ = 0;
   Closer closer_;
   int idle_ = 0;  // helpers waiting for work

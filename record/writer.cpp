@@ -55,6 +55,8 @@ void report_took_effect(int error) { report(kWarningTookEffect, error); }
 
 void report_unknown_outcome(int error) { report(kWarningNotKnown, error); }
 
+void report_file_system_gone(int error) { report(kFileSystemGone, error); }
+
 void print_line(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -59,11 +59,15 @@ int main(int argc, char** argv) try {
     if (get_photonym(photo, stamp) == 0) continue;
     rename_to_target(photo, stamp, print_only, counter);
   }
+  // A run during which a file system went away failed, whatever the lines
+  // of its files say: the photos after that were refused or not opened.
+  int gone = photos.file_system_went_away();
+  if (gone != 0) report_file_system_gone(gone);
 
   delete[] buf;
   buf = nullptr;
   finish_output();
-  return 0;
+  return gone != 0 ? 1 : 0;
 } catch (const std::bad_alloc&) {
   memory_ran_out();
 }

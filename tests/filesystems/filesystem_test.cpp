@@ -27,10 +27,13 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "lossy_proxy.h"
 #include "mounts.h"
 #include "support/folder_case.h"
 #include "support/sandbox.h"
@@ -534,56 +537,70 @@ TEST(LostAnswers, ARenameThatTookEffectCountsAsDone) {
 #endif
 }
 
-// The daemon of a mount killed after it made a rename and before it
-// answered (here slowfs, which ends at that instant): the rename's outcome
-// cannot be known through the mount, which is gone. photonym says so on
-// standard error and does not tell the rename as refused, and photonym-undo
-// tries the line: in the store the photo has its new name, and the undo there
-// gives it its name back.
-TEST(LostAnswers, ARenameWhoseDaemonIsGoneIsNotToldAsRefused) {
+// A folder of the file-system tests' own for one test, which mounts there
+// what it changes or ends; removed afterwards.
+class OwnScratch {
+ public:
+  explicit OwnScratch(const std::string& name) {
+    fs::create_directories(PHOTONYM_FS_SCRATCH);
+    std::string tmpl = PHOTONYM_FS_SCRATCH "/" + name + "-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp " + tmpl);
+    path_ = tmpl;
+  }
+  ~OwnScratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  OwnScratch(const OwnScratch&) = delete;
+  OwnScratch& operator=(const OwnScratch&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+#ifdef PHOTONYM_SLOWFS
+// slowfs over a folder with `options`, as a kind of mount of its own.
+Kind slowfsKind(const char* name, std::vector<std::string> options) {
+  std::vector<std::string> mount = {PHOTONYM_SLOWFS, "-f"};
+  mount.insert(mount.end(), options.begin(), options.end());
+  mount.insert(mount.end(), {"{folder}", "{mnt}"});
+  return Kind{.name = name,
+              .mount = mount,
+              .driver = photonymtest::Driver::kForeground,
+              .store = photonymtest::Store::kFolder};
+}
+#endif
+
+// A share whose server fails while it lists a folder, and loses the answers
+// to renames (slowfs): the kernel still shows the old name of each photo it
+// renamed, and the listing that would tell otherwise cannot be read. Whether
+// the rename took effect is not known, and photonym says so; photonym-undo
+// gives the name back.
+TEST(LostAnswers, AListingThatFailsProvesNothing) {
 #ifndef PHOTONYM_SLOWFS
   GTEST_SKIP() << "not run: slowfs is not built (libfuse3-dev)";
 #else
-  const Kind vanishing{.name = "slowfs_vanishing",
-                       .mount = {PHOTONYM_SLOWFS, "-f", "--delay=0", "--vanish-after-rename", "{folder}", "{mnt}"},
-                       .driver = photonymtest::Driver::kForeground,
-                       .store = photonymtest::Store::kFolder};
-  std::string why = photonymtest::whyNotMountable(vanishing);
+  const Kind failing = slowfsKind("slowfs_failing_listings", {"--delay=0", "--lose-rename-answers", "--fail-listings"});
+  std::string why = photonymtest::whyNotMountable(failing);
   if (!why.empty()) GTEST_SKIP() << "not run: " << why;
-  fs::create_directories(PHOTONYM_FS_SCRATCH);
-  std::string scratch = PHOTONYM_FS_SCRATCH "/vanishing-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch.data()), nullptr);
-  {
-    Mounted mounted(vanishing, scratch);
-    fs::path store;
-    std::string record;
-    {
-      Sandbox box(mounted.mountPoint());
-      box.write("IMG_0042.JPG", kPhoto);
-      store = mounted.storeFolder(box.dir());
-      photonymtest::Launch both;
-      both.out = fs::path(scratch) / "record.log";  // beside the mount, which goes
-      both.errToOut = true;
-      Outcome r = box.run({"IMG_0042.JPG"}, both);
-      record = r.out;
-      EXPECT_EQ(record,
-                "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n"
-                "WARNING: it is not known whether the rename took effect: Software caused connection abort\n");
-      EXPECT_EQ(r.status, 0);
-    }
-    EXPECT_EQ(differences({{"2013-05-12_1422-042.jpg", kPhoto}}, photonymtest::listTree(store)), "");
-    photonymtest::Launch undo;
-    undo.program = PHOTONYM_UNDO_BINARY;
-    undo.out = fs::path(scratch) / "undone.log";
-    Outcome undone;
-    undone.status =
-        photonymtest::waitFor(photonymtest::spawnPhotonym(store, {(fs::path(scratch) / "record.log").string()}, undo));
-    EXPECT_EQ(photonymtest::readAll(undo.out), "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n");
-    EXPECT_EQ(undone.status, 0);
-    EXPECT_EQ(differences({{"IMG_0042.JPG", kPhoto}}, photonymtest::listTree(store)), "");
-  }
-  std::error_code ignored;
-  fs::remove_all(scratch, ignored);
+  OwnScratch scratch("failing");
+  Mounted mounted(failing, scratch.path());
+  Sandbox box(mounted.mountPoint());
+  box.write("IMG_0042.JPG", kPhoto);
+  photonymtest::Launch both;
+  both.errToOut = true;
+  const std::string notKnown = "WARNING: it is not known whether the rename took effect: Input/output error\n";
+  Outcome r = box.run({"IMG_0042.JPG"}, both);
+  EXPECT_EQ(r.out, "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n" + notKnown);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(differences({{"2013-05-12_1422-042.jpg", kPhoto}}, mounted.stored(box.dir())), "");
+  // The undo comes later, as a user's, once the kernel has let go of the old name.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::ofstream(box.root() / "record.log", std::ios::binary) << r.out;
+  Outcome undone = box.undo({"../record.log"}, both);
+  EXPECT_EQ(undone.out, "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n" + notKnown);
+  EXPECT_EQ(differences({{"IMG_0042.JPG", kPhoto}}, mounted.stored(box.dir())), "");
 #endif
 }
 
@@ -661,6 +678,352 @@ TEST(FullUpperBranch, PhotosComeBackOnceTheEmptyFilesAreDeleted) {
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
 }
+
+// rclone serving `share` over WebDAV, on a free port of the loopback
+// interface, for as long as the object lives; listed in `home` for
+// release.sh.
+class WebDavServer {
+ public:
+  WebDavServer(const fs::path& share, const fs::path& home) {
+    fs::create_directories(home);
+    fs::path log = home / "log";
+    pid_ = photonymtest::spawnDriver(
+        {"rclone", "serve", "webdav", "--config", "/dev/null", "--addr", "127.0.0.1:0", share.string()}, log);
+    std::ofstream(home / "daemons", std::ios::app) << pid_ << ' ' << photonymtest::startTimeOf(pid_) << '\n';
+    const std::string started = "started on http://127.0.0.1:";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (std::string said; port_ == 0; said = photonymtest::readAll(log)) {
+      std::size_t at = said.find(started);
+      if (at != std::string::npos) port_ = std::atoi(said.c_str() + at + started.size());
+      if (port_ == 0 && (std::chrono::steady_clock::now() > deadline ||
+                         photonymtest::endsWithin(pid_, std::chrono::milliseconds(20))))
+        throw std::runtime_error("rclone serve webdav did not start: " + said);
+    }
+  }
+  ~WebDavServer() {
+    kill(pid_, SIGTERM);
+    if (!photonymtest::endsWithin(pid_, std::chrono::seconds(10))) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  WebDavServer(const WebDavServer&) = delete;
+  WebDavServer& operator=(const WebDavServer&) = delete;
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// A WebDAV share through rclone mount, whose answer to a MOVE is lost after
+// the server made it: rclone tries again, is refused (412: nothing is at the
+// old name) and answers EIO, and its own listing then shows neither name for
+// minutes. Nothing that the mount shows tells whether the rename took
+// effect, and photonym says so; photonym-undo, through the mount made again,
+// gives the photo its name back.
+TEST(LostAnswers, AWebDavMoveWhoseAnswerIsLost) {
+  const Kind probe{.name = "webdav", .mount = {"rclone"}, .driver = photonymtest::Driver::kForeground};
+  std::string why = photonymtest::whyNotMountable(probe);
+  if (!why.empty()) GTEST_SKIP() << "not run: " << why;
+  OwnScratch scratch("webdav");
+  const fs::path share = scratch.path() / "webdav" / "folder", photos = share / "photos";
+  fs::create_directories(photos);
+  std::ofstream(photos / "IMG_0042.JPG", std::ios::binary) << kPhoto;
+  WebDavServer server(share, scratch.path() / "server");
+  photonymtest::LossyProxy proxy(server.port());
+  const Kind dav{.name = "webdav",
+                 .mount = {"env", "RCLONE_CONFIG_DAV_TYPE=webdav",
+                           "RCLONE_CONFIG_DAV_URL=http://127.0.0.1:" + std::to_string(proxy.port()) + "/",
+                           "RCLONE_CONFIG_DAV_VENDOR=other", "rclone", "mount", "--config", "/dev/null", "--cache-dir",
+                           "{cache}", "dav:", "{mnt}"},
+                 .driver = photonymtest::Driver::kForeground,
+                 .store = photonymtest::Store::kFolder};
+  photonymtest::Launch both;
+  both.out = scratch.path() / "record.log";
+  both.errToOut = true;
+  {
+    Mounted mounted(dav, scratch.path());
+    EXPECT_EQ(photonymtest::waitFor(photonymtest::spawnPhotonym(mounted.mountPoint() / "photos", {"IMG_0042.JPG"}, both)),
+              0);
+  }
+  EXPECT_TRUE(proxy.answerLost());
+  EXPECT_EQ(photonymtest::readAll(both.out),
+            "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n"
+            "WARNING: it is not known whether the rename took effect: Input/output error\n");
+  EXPECT_EQ(differences({{"2013-05-12_1422-042.jpg", kPhoto}}, photonymtest::listTree(photos)), "");
+  photonymtest::Launch undo;
+  undo.program = PHOTONYM_UNDO_BINARY;
+  undo.out = scratch.path() / "undone.log";
+  undo.errToOut = true;
+  {
+    Mounted again(dav, scratch.path());
+    EXPECT_EQ(photonymtest::waitFor(
+                  photonymtest::spawnPhotonym(again.mountPoint() / "photos", {both.out.string()}, undo)),
+              0);
+  }
+  EXPECT_EQ(photonymtest::readAll(undo.out), "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n");
+  EXPECT_EQ(differences({{"IMG_0042.JPG", kPhoto}}, photonymtest::listTree(photos)), "");
+}
+
+// The daemon of a mount killed after it made a rename and before it
+// answered (here slowfs, which ends at that instant): the rename's outcome
+// cannot be known through the mount, which is gone. photonym says so on
+// standard error and does not tell the rename as refused, and the run ends
+// with the word that a file system went away, and status 1; photonym-undo
+// tries the line: in the store the photo has its new name, and the undo there
+// gives it its name back. The kernel keeps the old name's attributes for a
+// while after the rename's lookup: a daemon slow to answer (200 ms) leaves
+// that look on the dead mount to seem to find the photo still there.
+class DaemonVanishes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DaemonVanishes, ARenameWhoseDaemonIsGoneIsNotToldAsRefused) {
+#ifndef PHOTONYM_SLOWFS
+  GTEST_SKIP() << "not run: slowfs is not built (libfuse3-dev)";
+#else
+  const Kind vanishing = slowfsKind("slowfs_vanishing", {std::string("--delay=") + GetParam(), "--vanish-after-rename"});
+  std::string why = photonymtest::whyNotMountable(vanishing);
+  if (!why.empty()) GTEST_SKIP() << "not run: " << why;
+  OwnScratch scratch("vanishing");
+  fs::path record = scratch.path() / "record.log";  // beside the mount, which goes
+  Mounted mounted(vanishing, scratch.path());
+  fs::path store;
+  {
+    Sandbox box(mounted.mountPoint());
+    box.write("IMG_0042.JPG", kPhoto);
+    store = mounted.storeFolder(box.dir());
+    photonymtest::Launch both;
+    both.out = record;
+    both.errToOut = true;
+    Outcome r = box.run({"IMG_0042.JPG"}, both);
+    EXPECT_EQ(r.out,
+              "IMG_0042.JPG-> 2013-05-12_1422-042.jpg\n"
+              "WARNING: it is not known whether the rename took effect: Software caused connection abort\n"
+              "ERROR: a file system went away during the run: Software caused connection abort\n");
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_EQ(differences({{"2013-05-12_1422-042.jpg", kPhoto}}, photonymtest::listTree(store)), "");
+  photonymtest::Launch undo;
+  undo.program = PHOTONYM_UNDO_BINARY;
+  undo.out = scratch.path() / "undone.log";
+  EXPECT_EQ(photonymtest::waitFor(photonymtest::spawnPhotonym(store, {record.string()}, undo)), 0);
+  EXPECT_EQ(photonymtest::readAll(undo.out), "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n");
+  EXPECT_EQ(differences({{"IMG_0042.JPG", kPhoto}}, photonymtest::listTree(store)), "");
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, DaemonVanishes, ::testing::Values("0", "200"),
+                         [](const auto& p) { return std::string("delay_") + p.param + "ms"; });
+
+// photonym over `names` in `dir`, with its record (both streams) written into
+// a pipe that holds little: the run waits on its record wherever the test
+// stops reading it, before the rename of the line it writes.
+class RunOnAPipe {
+ public:
+  RunOnAPipe(const fs::path& dir, const std::vector<std::string>& names) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    if (fcntl(fds[1], F_SETPIPE_SZ, 4096) <= 0) throw std::runtime_error("F_SETPIPE_SZ");
+    photonymtest::Launch how;
+    how.outFd = fds[1];
+    how.errToOut = true;
+    pid_ = photonymtest::spawnPhotonym(dir, names, how);
+    close(fds[1]);
+    from_ = fds[0];
+  }
+  ~RunOnAPipe() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(from_);
+  }
+  RunOnAPipe(const RunOnAPipe&) = delete;
+  RunOnAPipe& operator=(const RunOnAPipe&) = delete;
+
+  // Reads the record until it holds `lines` lines.
+  void readLines(long lines) {
+    while (std::count(record_.begin(), record_.end(), '\n') < lines)
+      if (!readSome()) throw std::runtime_error("the run ended early: " + record_);
+  }
+  // Reads what the pipe holds, or waits for more; false at its end.
+  bool readSome() {
+    char chunk[4096];
+    ssize_t n = read(from_, chunk, sizeof chunk);
+    if (n > 0) record_.append(chunk, static_cast<std::size_t>(n));
+    return n > 0;
+  }
+  // Waits until one of the run's threads (its main thread alone where
+  // `mainThread`) waits in the kernel in a function whose name holds `where`.
+  void waitUntilWaitingIn(const std::string& where, bool mainThread) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const fs::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+    for (;;) {
+      std::error_code gone;
+      for (const auto& task : fs::directory_iterator(tasks, gone)) {
+        if (mainThread && task.path().filename() != std::to_string(pid_)) continue;
+        if (photonymtest::readAll(task.path() / "wchan").find(where) != std::string::npos) return;
+      }
+      if (std::chrono::steady_clock::now() > deadline)
+        throw std::runtime_error("the run never waited in " + where + "; it wrote: " + record_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  // Reads the record to its end and waits for the run: its exit status.
+  int finish() {
+    while (readSome()) {
+    }
+    int status = photonymtest::waitFor(pid_, std::chrono::seconds(300));
+    pid_ = -1;
+    return status;
+  }
+  const std::string& record() const { return record_; }
+
+ private:
+  pid_t pid_ = -1;
+  int from_ = -1;
+  std::string record_;
+};
+
+// How a mount goes away in the middle of a run: its daemon killed, or its
+// daemon hung and the mount's connection aborted by the user.
+enum class GoneBy { kKill, kFreeze };
+
+std::string nameOf(GoneBy how) { return how == GoneBy::kKill ? "killed" : "frozen"; }
+
+// The kinds whose daemon is ended here: slowfs, sshfs and rclone.
+Kind goneKind(const std::string& name) {
+#ifdef PHOTONYM_SLOWFS
+  if (name == "slowfs") return slowfsKind("slowfs_gone", {"--delay=1"});
+#endif
+  for (const Kind& k : kinds())
+    if (k.name == name) return k;
+  return Kind{.name = "slowfs_not_built", .mount = {"slowfs"}, .driver = photonymtest::Driver::kForeground};
+}
+
+// The store beneath a mount that went away holds what the run's record says:
+// a photo whose rename was refused, or that was passed over, at its old name;
+// one renamed at its new one; one whose rename's outcome is not known at
+// either. Only a rename under way when the mount went may be not known.
+void expectAsRecorded(const std::string& record, const std::map<std::string, std::string>& photos,
+                      const std::map<std::string, std::string>& stored, GoneBy how) {
+  std::vector<std::string> lines;
+  std::istringstream in(record);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto at = [&](const std::string& name, const std::string& bytes) {
+    auto found = stored.find(name);
+    return found != stored.end() && found->second == bytes;
+  };
+  const std::string ignored = "IGNORE: ", refused = "rename error: ", notKnown = "WARNING: it is not known";
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    if (line.rfind(ignored, 0) == 0) {
+      std::string name = photonymtest::photoNamedAtTheEnd(line, photos);
+      EXPECT_TRUE(photos.count(name) && at(name, photos.at(name))) << line;
+      continue;
+    }
+    if (line.rfind("ERROR: a file system went away", 0) == 0) continue;
+    std::size_t arrow = line.find("-> ");
+    if (arrow == std::string::npos || !photos.count(line.substr(0, arrow))) {
+      ADD_FAILURE() << "a line that follows no file's line: " << line;
+      continue;
+    }
+    std::string from = line.substr(0, arrow), to = line.substr(arrow + 3);
+    const std::string& bytes = photos.at(from);
+    const std::string next = k + 1 < lines.size() ? lines[k + 1] : "";
+    if (next.rfind(refused, 0) == 0) {
+      // The request never reached the daemon.
+      EXPECT_EQ(next, refused + "Transport endpoint is not connected") << line;
+      EXPECT_TRUE(at(from, bytes)) << line << ", refused, and " << from << " is not the photo";
+      ++k;
+    } else if (next.rfind(notKnown, 0) == 0) {
+      EXPECT_EQ(how, GoneBy::kFreeze) << "no rename was under way when the daemon was killed: " << line;
+      EXPECT_EQ(next, notKnown + " whether the rename took effect: Software caused connection abort") << line;
+      EXPECT_TRUE(at(from, bytes) != at(to, bytes)) << line << ": the photo is at one of its names";
+      ++k;
+    } else {
+      EXPECT_TRUE(at(to, bytes)) << line << ", and " << to << " is not the photo";
+    }
+  }
+}
+
+class MountGoesAway : public ::testing::TestWithParam<std::tuple<std::string, GoneBy>> {};
+
+// A mount gone in the middle of a run, read ahead of many photos: the run
+// goes on to its end and gives every photo its lines, tells the renames that
+// never reached the daemon as refused, says once at the end that a file
+// system went away, and ends with status 1. photonym-undo on its record, in
+// the store beneath the mount, gives every photo its old name back.
+TEST_P(MountGoesAway, TheRunSaysSoAndTheUndoGivesEveryNameBack) {
+  const auto& [kindName, how] = GetParam();
+  const Kind kind = goneKind(kindName);
+  std::string why = photonymtest::whyNotMountable(kind);
+  if (!why.empty()) GTEST_SKIP() << "not run on " << kindName << ": " << why;
+  OwnScratch scratch("gone");
+  std::map<std::string, std::string> photos;
+  std::vector<std::string> names;
+  fs::path store;
+  std::string record;
+  int status = -1;
+  {
+    Mounted mounted(kind, scratch.path());
+    Sandbox box(mounted.mountPoint());
+    for (int k = 0; k < 200; ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "DSC_%04d.JPG", k);
+      names.push_back(name);
+      photos[name] = tripPhoto(k);
+      box.write(name, photos[name]);
+    }
+    mounted.settle();
+    store = mounted.storeFolder(box.dir());
+    std::string connection = photonymtest::FuseControl::connectionOf(mounted.mountPoint());
+    std::unique_ptr<photonymtest::FuseControl> control;
+    if (how == GoneBy::kFreeze) control = std::make_unique<photonymtest::FuseControl>(scratch.path() / "fusectl");
+    RunOnAPipe run(box.dir(), names);
+    // A stopped daemon is ended whatever happens, so that the mount can go.
+    struct Ended {
+      const Mounted& mounted;
+      ~Ended() { mounted.signalDrivers(SIGKILL); }
+    } ended{mounted};
+    run.readLines(10);
+    run.waitUntilWaitingIn("pipe_write", true);
+    if (how == GoneBy::kKill) {
+      mounted.signalDrivers(SIGKILL);
+    } else {
+      mounted.signalDrivers(SIGSTOP);
+      run.readSome();
+      run.waitUntilWaitingIn("request_wait_answer", false);
+      control->abort(connection);
+    }
+    status = run.finish();
+    record = run.record();
+  }
+  EXPECT_EQ(status, 1) << record;
+  const std::string gone = "ERROR: a file system went away during the run: ";
+  std::size_t last = record.rfind('\n', record.size() - 2) + 1;
+  EXPECT_EQ(record.find(gone), last) << "said once, at the end: " << record;
+  EXPECT_TRUE(record.substr(last) == gone + "Transport endpoint is not connected\n" ||
+              record.substr(last) == gone + "Software caused connection abort\n")
+      << record.substr(last);
+  std::map<std::string, std::string> stored = photonymtest::listTree(store);
+  expectAsRecorded(record, photos, stored, how);
+
+  std::ofstream(scratch.path() / "record.log", std::ios::binary) << record;
+  photonymtest::Launch undo;
+  undo.program = PHOTONYM_UNDO_BINARY;
+  undo.out = scratch.path() / "undone.log";
+  undo.errToOut = true;
+  EXPECT_EQ(photonymtest::waitFor(photonymtest::spawnPhotonym(store, {(scratch.path() / "record.log").string()}, undo)),
+            0)
+      << photonymtest::readAll(undo.out);
+  EXPECT_EQ(differences(photos, photonymtest::listTree(store)), "") << "after the undo in the store";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MountGoesAway,
+                         ::testing::Combine(::testing::Values("slowfs", "sshfs", "rclone", "rclone_writes"),
+                                            ::testing::Values(GoneBy::kKill, GoneBy::kFreeze)),
+                         [](const auto& p) { return std::get<0>(p.param) + "_" + nameOf(std::get<1>(p.param)); });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OnFileSystem, ::testing::ValuesIn(kindNames()), [](const auto& p) { return p.param; });
 INSTANTIATE_TEST_SUITE_P(Kinds, WithSymlinks, ::testing::ValuesIn(kindNames(true)),

@@ -262,6 +262,50 @@ inline pid_t spawnDriver(const std::vector<std::string>& argv, const fs::path& l
   _exit(127);
 }
 
+// The state of a process (field 3 of /proc/PID/stat): 'T' when stopped.
+inline char stateOf(pid_t pid) {
+  std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t name = stat.rfind(") ");
+  return name == std::string::npos || name + 2 >= stat.size() ? '?' : stat[name + 2];
+}
+
+// The FUSE control file system, mounted in `dir` for as long as the object
+// lives: through it a user aborts the connection of a FUSE mount whose daemon
+// hangs, which the kernel then answers for the daemon.
+class FuseControl {
+ public:
+  explicit FuseControl(const fs::path& dir) : dir_(dir) {
+    fs::create_directories(dir_);
+    check({"mount", "-t", "fusectl", "none", dir_.string()});
+  }
+  ~FuseControl() {
+    if (command({"umount", dir_.string()}) != 0) command({"umount", "-l", dir_.string()});
+  }
+  FuseControl(const FuseControl&) = delete;
+  FuseControl& operator=(const FuseControl&) = delete;
+
+  // The connection of the FUSE mount at `mountPoint`: the minor number of its
+  // device, read from the mount table, since a look at a mount whose daemon
+  // hangs would hang too.
+  static std::string connectionOf(const fs::path& mountPoint) {
+    std::istringstream table(readAll("/proc/self/mountinfo"));
+    for (std::string line; std::getline(table, line);) {
+      std::istringstream fields(line);
+      std::string id, parent, device, root, point;
+      fields >> id >> parent >> device >> root >> point;
+      if (point == mountPoint.string()) return device.substr(device.find(':') + 1);
+    }
+    throw std::runtime_error("no mount at " + mountPoint.string());
+  }
+
+  void abort(const std::string& connection) const {
+    std::ofstream(dir_ / connection / "abort") << "1\n";
+  }
+
+ private:
+  fs::path dir_;
+};
+
 // Whether the child has ended (and is reaped), or ends within `limit`.
 inline bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
@@ -335,6 +379,22 @@ class Mounted {
   // for a store that is a folder; told without asking the mount, which may
   // be gone.
   fs::path storeFolder(const fs::path& dir) const { return home_ / "folder" / dir.lexically_relative(mountPoint()); }
+
+  // Sends `signal` to the mount's drivers, as a crash (SIGKILL) or a hang
+  // (SIGSTOP) does: a FUSE mount whose daemon is gone or stopped answers
+  // nothing more. Once this returns each has ended (its mount's connection
+  // then aborted by the kernel), or is stopped.
+  void signalDrivers(int signal) const {
+    for (pid_t pid : drivers_) {
+      kill(pid, signal);
+      // An ended process is reaped: only then have all its threads let go of
+      // the connection.
+      if (signal == SIGKILL) endsWithin(pid, std::chrono::seconds(20));
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (signal == SIGSTOP && stateOf(pid) != 'T' && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
 
   // Waits until what was written through the mount has reached the store
   // (rclone uploads later than it answers; elsewhere it is there at once).

@@ -4,15 +4,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/photo_file.h"
 #include "support/sandbox.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -65,6 +72,65 @@ TEST(FileIdentity, OneThatCouldNotBeToldMayBeAnyFile) {
   EXPECT_TRUE(a.may_be(unknown));
   EXPECT_TRUE(unknown.may_be(a));
 }
+
+// Only a regular file is opened ahead of its turn. What is refused says
+// why, in errno: 0 for a file of another kind, whatever errno held before (a
+// stale EMFILE would stop the read-ahead for want of descriptors).
+struct RegularCase {
+  const char* name;
+  std::function<void(const fs::path& at)> make;
+  bool opened;
+  int error;  // errno when not opened
+};
+
+void PrintTo(const RegularCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenRegular : public ::testing::TestWithParam<RegularCase> {};
+
+TEST_P(OpenRegular, OpensARegularFileAlone) {
+  const RegularCase& c = GetParam();
+  Sandbox box;
+  fs::path at = box.dir() / "x.jpg";
+  c.make(at);
+  PhotoFile photo(true);
+  errno = EMFILE;
+  bool opened = photo.open_regular(at.c_str());
+  int error = errno;
+  EXPECT_EQ(opened, c.opened);
+  EXPECT_EQ(photo.is_open(), c.opened);
+  if (!c.opened) {
+    EXPECT_EQ(error, c.error) << std::strerror(error);
+  }
+}
+
+void makeSocket(const fs::path& at) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(at.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, at.c_str());
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OpenRegular,
+    ::testing::Values(
+        RegularCase{"Regular", [](const fs::path& at) { std::ofstream(at) << "photo"; }, true, 0},
+        RegularCase{"ThroughALink",
+                    [](const fs::path& at) {
+                      std::ofstream(at.parent_path() / "real.jpg") << "photo";
+                      fs::create_symlink("real.jpg", at);
+                    },
+                    true, 0},
+        RegularCase{"Fifo", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }, false, 0},
+        RegularCase{"Directory", [](const fs::path& at) { fs::create_directory(at); }, false, 0},
+        RegularCase{"Device", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }, false, 0},
+        RegularCase{"Socket", makeSocket, false, 0},
+        RegularCase{"Nothing", [](const fs::path&) {}, false, ENOENT},
+        RegularCase{"DanglingLink", [](const fs::path& at) { fs::create_symlink("nowhere", at); }, false, ENOENT}),
+    exiftest::CaseName());
 
 // What a FIFO gives is read as long as it comes; once nothing has come for
 // the idle limit, the read ends with what it has.

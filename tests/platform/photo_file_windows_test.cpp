@@ -130,6 +130,28 @@ TEST(PhotoFile, HoldsTheRightToRenameOnlyForARename) {
   }
 }
 
+// Only a regular file is opened ahead of its turn; what is not opened says
+// why in errno, and a file of another kind says 0, so that no errno left
+// from before (EMFILE: "out of descriptors") passes for the reason.
+TEST(PhotoFile, OpenRegularTellsWhyNot) {
+  Folder folder;
+  folder.write("a.jpg", "photo");
+  ASSERT_TRUE(CreateDirectoryW(system_path(folder.name("d.jpg")).c_str(), nullptr));
+  struct Case {
+    std::string name;
+    bool opened;
+    int error;
+  };
+  for (const Case& c : {Case{"a.jpg", true, 0}, Case{"d.jpg", false, 0}, Case{"none.jpg", false, ENOENT}}) {
+    PhotoFile file(true);
+    errno = EMFILE;
+    bool opened = file.open_regular(folder.name(c.name).c_str());
+    int error = errno;
+    EXPECT_EQ(opened, c.opened) << c.name;
+    if (!c.opened) EXPECT_EQ(error, c.error) << c.name;
+  }
+}
+
 // aux, con, prn, nul, com1 to com9 and lpt1 to lpt9, with any extension,
 // are devices to the system's own reading of a name; to the programs they
 // are the names of files, as on every other system.

@@ -234,6 +234,102 @@ TEST(RenameStepNotes, AMissingNoReplaceRenameIsAskedForOncePerDevice) {
             (std::map<std::string, std::string>{{"x.jpg", "a.jpg"}, {"y.jpg", "b.jpg"}, {"z.jpg", "c.jpg"}}));
 }
 
+// A no-replace rename of the kernel's, also in a build for a system that
+// has none.
+void giveNoReplaceRename(RenameCalls& calls) {
+  calls.rename_exclusive = [](int dir, const char* from, const char* to) {
+    struct stat st {};
+    if (fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+      return -1;
+    }
+    return ::renameat(dir, from, dir, to);
+  };
+}
+
+// A file system that has the no-replace rename and cannot hold a '?' in a
+// name, as the kernel's FAT and exFAT drivers: both renames answer EINVAL for
+// such a name.
+bool holdsNoQuestionMark(const char* to) { return std::strchr(to, '?') == nullptr; }
+
+void refuseQuestionMarks(RenameCalls& calls) {
+  giveNoReplaceRename(calls);
+  for (auto* call : {&calls.rename_exclusive, &calls.rename}) {
+    *call = [original = *call](int dir, const char* from, const char* to) {
+      if (holdsNoQuestionMark(to)) return original(dir, from, to);
+      errno = EINVAL;
+      return -1;
+    };
+  }
+}
+
+// What a device answers decides how the photos of a run are renamed: one
+// name that the file system refuses says nothing of the call, and the photos
+// after it are still renamed by the no-replace rename where there is one.
+struct DeviceCase {
+  const char* name;
+  std::function<void(RenameCalls&)> fileSystem;
+  bool takesQuestionMarks;  // whether its rename() gives a file such a name
+  int asked;                // no-replace renames asked for the three photos
+  int tested;               // photos renamed by the test of the name and rename()
+  bool noted;               // the device is noted as having no no-replace rename
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceAnswers : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceAnswers, DecideHowTheNextPhotosAreRenamed) {
+  const DeviceCase& c = GetParam();
+  Sandbox box;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) box.write(name, name);
+  RenameCalls calls = system_rename_calls();
+  c.fileSystem(calls);
+  int asked = 0, tested = 0;
+  calls.rename_exclusive = [&asked, original = calls.rename_exclusive](int dir, const char* from, const char* to) {
+    ++asked;
+    return original(dir, from, to);
+  };
+  calls.look_up = [&tested, original = calls.look_up](int dir, const char* name) {
+    ++tested;
+    return original(dir, name);
+  };
+  DeviceNotes notes;
+  FolderHold folder = Folder::open(box.dir().string());
+  ASSERT_TRUE(folder);
+  // A date of "2013:05:12 1?:22:00" passes the layout of a date.
+  const char* odd = "2013-05-12_1?22-001.jpg";
+  errno = 0;
+  int first = rename_no_replace(*folder, "a.jpg", odd, kDevice, calls, notes);
+  int error = errno;
+  EXPECT_EQ(first, c.takesQuestionMarks ? 0 : -1);
+  if (!c.takesQuestionMarks) {
+    EXPECT_EQ(error, EINVAL) << std::strerror(error);
+  }
+  EXPECT_EQ(rename_no_replace(*folder, "b.jpg", "2013-05-12_1422-002.jpg", kDevice, calls, notes), 0);
+  EXPECT_EQ(rename_no_replace(*folder, "c.jpg", "2013-05-12_1422-003.jpg", kDevice, calls, notes), 0);
+  EXPECT_EQ(asked, c.asked);
+  EXPECT_EQ(tested, c.tested);
+  EXPECT_EQ(notes.lacks_no_replace_rename(kDevice), c.noted);
+  std::map<std::string, std::string> after = {{"2013-05-12_1422-002.jpg", "b.jpg"},
+                                              {"2013-05-12_1422-003.jpg", "c.jpg"}};
+  after[c.takesQuestionMarks ? odd : "a.jpg"] = "a.jpg";
+  EXPECT_EQ(box.listing(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceAnswers,
+    ::testing::Values(DeviceCase{"WithTheCall", giveNoReplaceRename, true, 3, 0, false},
+                      // The name with '?' is tested and refused by rename() too.
+                      DeviceCase{"WithTheCallRefusingAName", refuseQuestionMarks, false, 3, 1, false},
+                      // FUSE: EINVAL for every name; the one that any file
+                      // system takes tells.
+                      DeviceCase{"WithoutTheCall", [](RenameCalls& c) { refuse(c, EINVAL); }, true, 2, 3, true},
+                      DeviceCase{"WithoutTheCallENOSYS", [](RenameCalls& c) { refuse(c, ENOSYS); }, true, 1, 3, true},
+                      DeviceCase{"WithoutTheCallEOPNOTSUPP", [](RenameCalls& c) { refuse(c, EOPNOTSUPP); }, true, 1,
+                                 3, true}),
+    exiftest::CaseName());
+
 // The mode step through its table: what the file system answers for the
 // first photo of a device decides whether the next ones are asked at all.
 struct ModeCase {

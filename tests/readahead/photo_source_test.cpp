@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -162,54 +163,60 @@ TEST(Source, ThePhotoAtItsTurnGetsTheDescriptorsOfThoseReadAhead) {
 // After a rename that reported a failure, the photo counts as renamed where
 // its old name is free and the photo is at the new one: the same file, or,
 // where a network mount shows it with another identity, a regular file of its
-// size and first bytes.
+// size and first bytes. Otherwise a plain refusal (EACCES) is one; after an
+// answer that may have been lost (EIO), where a network mount may show names
+// from a cache of its own, the outcome is not known.
 TEST(TookEffect, WhereTheOldNameIsFreeAndThePhotoAtTheNew) {
+  using Outcome = PhotoFile::Outcome;
   struct Case {
     const char* name;
     void (*arrange)(const fs::path& dir);
-    bool tookEffect;
+    Outcome refused;  // after EACCES
+    Outcome lost;     // after EIO
   };
   const Case cases[] = {
-      {"Renamed", [](const fs::path& d) { fs::rename(d / "a.jpg", d / "t.jpg"); }, true},
-      {"NotRenamed", [](const fs::path&) {}, false},
+      {"Renamed", [](const fs::path& d) { fs::rename(d / "a.jpg", d / "t.jpg"); }, Outcome::kTookEffect,
+       Outcome::kTookEffect},
+      {"NotRenamed", [](const fs::path&) {}, Outcome::kRefused, Outcome::kUnknown},
       {"AnotherFileAtTheNewName",
        [](const fs::path& d) {
          fs::rename(d / "a.jpg", d / "moved.jpg");
          std::ofstream(d / "t.jpg") << "other bytes, of another size";
        },
-       false},
+       Outcome::kRefused, Outcome::kUnknown},
       {"TheOldNameTakenAgain",
        [](const fs::path& d) {
          fs::rename(d / "a.jpg", d / "t.jpg");
          std::ofstream(d / "a.jpg") << "a newcomer";
        },
-       false},
+       Outcome::kRefused, Outcome::kUnknown},
       {"ACopyUnderAnotherIdentity",
        [](const fs::path& d) {
          fs::copy_file(d / "a.jpg", d / "t.jpg");
          fs::remove(d / "a.jpg");
        },
-       true},
+       Outcome::kTookEffect, Outcome::kTookEffect},
       {"ASymlinkToThePhoto",
        [](const fs::path& d) {
          fs::rename(d / "a.jpg", d / "moved.jpg");
          fs::create_symlink("moved.jpg", d / "t.jpg");
        },
-       false},
+       Outcome::kRefused, Outcome::kUnknown},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Sandbox box;
-    box.write("a.jpg", std::string(6000, 'p'));
-    Names names(box);
-    names.add("a.jpg");
-    std::string t = (box.dir() / "t.jpg").string();
-    PhotoSource source(names.arguments(), true, buffer);
-    Photo photo = source.next();
-    ASSERT_TRUE(photo.is_open());
-    c.arrange(box.dir());
-    EXPECT_EQ(photo.outcome_of_failed_rename(t.c_str(), EIO),
-              c.tookEffect ? PhotoFile::Outcome::kTookEffect : PhotoFile::Outcome::kRefused);
+    for (int error : {EACCES, EIO}) {
+      SCOPED_TRACE(std::string(c.name) + " after " + std::strerror(error));
+      Sandbox box;
+      box.write("a.jpg", std::string(6000, 'p'));
+      Names names(box);
+      names.add("a.jpg");
+      std::string t = (box.dir() / "t.jpg").string();
+      PhotoSource source(names.arguments(), true, buffer);
+      Photo photo = source.next();
+      ASSERT_TRUE(photo.is_open());
+      c.arrange(box.dir());
+      EXPECT_EQ(photo.outcome_of_failed_rename(t.c_str(), error), error == EIO ? c.lost : c.refused);
+    }
   }
 }
 

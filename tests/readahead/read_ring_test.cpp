@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,33 @@ TEST(ReadRing, OnlyRegularFilesAreOpenedAhead) {
     EXPECT_EQ(file.is_open(), k == 3) << paths[k];
   }
   EXPECT_EQ(counter.opens()["fifo.jpg"], 0);
+}
+
+// Memory that runs out in a helper ends the run as in the handling: the
+// handling's next take throws what the helper met, and no photo after it is
+// handed over; the helpers end with the ring.
+TEST(ReadRing, WhatAHelperThrowsIsThrownAtTheHandling) {
+  Sandbox box;
+  Photos photos(box, 12);
+  static const char* failing = nullptr;
+  failing = photos.names[5];
+  ReadRing ring(photos.names, true, [](const char* path, bool for_rename, bool& out_of_descriptors) {
+    if (path == failing) throw std::bad_alloc();
+    return ReadRing::open_regular_file(path, for_rename, out_of_descriptors);
+  });
+  ring.allow_until(photos.names.size(), 4);
+  std::vector<char> block(kFirstBlock);
+  std::size_t k = 0;
+  try {
+    for (; k < photos.names.size(); ++k) {
+      PhotoFile file;
+      std::size_t loaded = 0;
+      EXPECT_TRUE(ring.take(k, true, file, block.data(), loaded).read_ahead) << k;
+    }
+    ADD_FAILURE() << "every photo was handed over";
+  } catch (const std::bad_alloc&) {
+    EXPECT_LE(k, 5u) << "the photo whose open threw, or one before it, is the last taken";
+  }
 }
 
 TEST(ReadRing, GivesBackItsDescriptors) {

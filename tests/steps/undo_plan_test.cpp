@@ -103,6 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"IMG_0042.JPG-> " + kA +
                   "\nWARNING: the rename took effect, though the file system answered: Input/output error\n"},
                  {{Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+        // A rename under way when a file system went away may have been
+        // made; the run's last word on it refuses no line.
+        PlanCase{"AFileSystemThatWentAwayRefusesNothing",
+                 {"IMG_0042.JPG-> " + kA +
+                  "\nWARNING: it is not known whether the rename took effect: Software caused connection abort\n"
+                  "holiday.jpg-> " +
+                  kB + "\nERROR: a file system went away during the run: Software caused connection abort\n"},
+                 {{Ignored::kNone, kB, "holiday.jpg", {kStampB}}, {Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
         PlanCase{"OtherLinesPassedOver",
                  {"IGNORE: not .jpg, notes.txt\nIMG_0042.JPG : " + kA +
                   "\nERROR: path too long, x.jpg\nIGNORE: no longer there, " + kB + "\n"},

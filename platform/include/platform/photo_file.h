@@ -140,8 +140,13 @@ class PhotoFile {
   // directory is listed) and the photo is at `to`: the same file, or, since
   // a FUSE or network mount may show it under another identity, a regular
   // file of its size that begins with `head`, the first bytes read of it.
-  // It is not known where the file system is gone (ENOTCONN, ECONNABORTED)
-  // or the names cannot be looked at, so that neither can be told.
+  // A look at `from` that may come from what the kernel keeps of the names
+  // counts only where the directory's listing confirms it. It was refused
+  // where the request never reached the file system (ENOTCONN from a FUSE
+  // mount whose daemon is gone), and where the photo is still at `from` or
+  // at neither name, unless `error` may stand for an answer that was lost
+  // (EIO, a connection aborted or timed out): a network mount may then show
+  // names from a cache of its own. Otherwise it is not known.
   enum class Outcome { kRefused, kTookEffect, kUnknown };
   Outcome outcome_of_failed_rename(const char* from, const char* to, int error, std::string_view head) const;
   // Makes the renamed photo readable by all: mode 0644 on POSIX (its owner
@@ -212,6 +217,10 @@ std::string link_target(const char* name);
 // True when an open failed because the process, or the system, may open no
 // more files (errno EMFILE or ENFILE).
 bool out_of_files(int error);
+
+// True when a call failed because the file system is gone: its daemon or
+// server can no longer be reached (errno ENOTCONN, ECONNABORTED).
+bool file_system_gone(int error);
 
 // How many more files the process may hold open at once, counted up to
 // `wanted`, with room made for them in its table of open files. Called while

@@ -105,6 +105,10 @@ class PhotoSource {
   PhotoSource& operator=(const PhotoSource&) = delete;
 
   std::size_t size() const { return arguments_.size(); }
+  // The error by which a file system of the photos was seen to go away
+  // (file_system_gone: ENOTCONN, ECONNABORTED), in an open, a read or a
+  // rename of the photos handed over so far; 0 where none was.
+  int file_system_went_away() const { return gone_; }
   // The next argument, open unless it is no photo or cannot be opened, with
   // its first block read. Called at most size() times.
   Photo next();
@@ -136,6 +140,7 @@ class PhotoSource {
   void handled(Photo& photo);
   void before_rename();
   void renamed(const Photo& photo, const char* to);
+  void failed(int error);
   void read_ahead_after(std::size_t handled);
   bool start_reading_ahead();
 
@@ -146,6 +151,7 @@ class PhotoSource {
   bool for_rename_;
   std::span<char> buffer_;
   std::unique_ptr<Ahead> ahead_;
+  int gone_ = 0;
 };
 
 #endif

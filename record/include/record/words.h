@@ -35,6 +35,7 @@ inline constexpr std::string_view kPathTooLong = "ERROR: path too long, ";
 inline constexpr std::string_view kWarningTookEffect =
     "WARNING: the rename took effect, though the file system answered: ";
 inline constexpr std::string_view kWarningNotKnown = "WARNING: it is not known whether the rename took effect: ";
+inline constexpr std::string_view kFileSystemGone = "ERROR: a file system went away during the run: ";
 inline constexpr std::string_view kCannotWrite = "ERROR: can not write to standard output: ";
 inline constexpr std::string_view kOutOfMemory = "ERROR: out of memory";
 

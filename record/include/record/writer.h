@@ -37,6 +37,11 @@ void report_rename_error(int error);
 void report_took_effect(int error);
 void report_unknown_outcome(int error);
 
+// At the end of a run during which a file system went away, after the lines
+// of every file, on standard error: "ERROR: a file system went away during
+// the run: TEXT", TEXT the system's text for `error`, the first sign of it.
+void report_file_system_gone(int error);
+
 // Writes one line to standard output (buffered); a failed write ends the run.
 void print_line(const char* format, ...) PHOTONYM_PRINTF(1, 2);
 
