@@ -1,7 +1,8 @@
 // The photo file on Windows, in a folder of its own: what an open that
-// failed tells, the rights a photo is opened with, names that the system
-// would take for a device's, a device itself, and a photo named through a
-// symbolic link where the system makes them.
+// failed tells (as a record's open tells it too), the rights a photo is
+// opened with, names that the system would take for a device's, a device
+// itself, and a photo named through a symbolic link where the system makes
+// them.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/input_file.h"
 #include "platform/photo_file.h"
 #include "windows_text.h"
 
@@ -113,6 +115,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, AfterAFailedOpen,
                                            MissingCase{"NoSuchDirectory", "gone\\missing.jpg", true, true},
                                            MissingCase{"FileForADirectory", "afile.jpg\\missing.jpg", true, true}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A photo and a record that cannot be opened for one reason tell it by one
+// errno: a name that is not there, and one with a byte that Windows refuses
+// in a name.
+TEST(FailedOpen, OfAPhotoAndOfARecordTellOneErrno) {
+  Folder folder;
+  struct Case {
+    const char* path;  // in the folder
+    int error;
+  };
+  for (const Case& c : {Case{"missing.jpg", ENOENT}, Case{"gone\\missing.jpg", ENOENT}, Case{"bad|name.jpg", EINVAL}}) {
+    SCOPED_TRACE(c.path);
+    PhotoFile photo;
+    errno = 0;
+    EXPECT_FALSE(photo.open(folder.name(c.path).c_str()));
+    EXPECT_EQ(errno, c.error) << "as a photo";
+    InputFile record;
+    errno = 0;
+    EXPECT_FALSE(record.open(folder.name(c.path).c_str()));
+    EXPECT_EQ(errno, c.error) << "as a record";
+  }
+}
 
 // A run that renames nothing (-p) opens the photos for reading alone: a
 // program that will not share the right to delete or rename a file may
