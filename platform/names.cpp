@@ -11,6 +11,10 @@ bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 bool is_separator(char c) { return c == '/'; }
 #endif
 
+// On POSIX a name without '/' has a directory part up to its last backslash
+// all the same (see directory_part_length).
+bool is_backslash(char c) { return c == '\\'; }
+
 // Whether the system reads a name up to `c` as a directory.
 bool ends_a_directory(char c) {
 #ifdef _WIN32
@@ -36,7 +40,7 @@ std::size_t directory_part_length(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':' && is_drive_letter(name[0])) return 2;
   return 0;
 #else
-  return up_to_last(name, [](char c) { return c == '\\'; });
+  return up_to_last(name, is_backslash);
 #endif
 }
 
@@ -52,4 +56,9 @@ bool is_path_byte(unsigned char byte) {
 #else
   return byte == '/';
 #endif
+}
+
+bool may_stand_in_a_file_name(unsigned char byte) {
+  char c = static_cast<char>(byte);
+  return !is_path_byte(byte) && !is_separator(c) && !is_backslash(c);
 }

@@ -36,7 +36,7 @@ bool is_date_stamp(std::string_view stamp) {
   if (stamp.size() != kStampLength || !of_the_20th_or_21st_century(stamp)) return false;
   if (stamp[4] != '-' || stamp[7] != '-' || stamp[10] != '_') return false;
   for (char c : stamp)
-    if (is_path_byte(static_cast<unsigned char>(c)) || c == '\\') return false;
+    if (!may_stand_in_a_file_name(static_cast<unsigned char>(c))) return false;
   return !holds_what_is_quoted(stamp);
 }
 

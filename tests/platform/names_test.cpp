@@ -1,5 +1,5 @@
-// The one rule for the directory part of a name, and where the system finds
-// the file a name names.
+// The one rule for the directory part of a name, where the system finds the
+// file a name names, and the bytes that a new name may hold.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,5 +68,20 @@ TEST(PathByte, OnlyTheSlash) {
     EXPECT_FALSE(is_path_byte(static_cast<unsigned char>(c)));
 }
 #endif
+
+// A byte may stand in a new file name where it is no path byte and where a
+// name that holds it between two letters keeps no directory part: the rule
+// of directory parts and the bytes that a new name may hold are one rule.
+TEST(FileNameByte, IsNoneAtWhichADirectoryPartEnds) {
+  for (int b = 1; b < 256; ++b) {
+    auto byte = static_cast<unsigned char>(b);
+    std::string name = std::string("a") + static_cast<char>(byte) + "b.jpg";
+    bool ends_a_directory_part = directory_part_length(name) != 0;
+    EXPECT_EQ(may_stand_in_a_file_name(byte), !is_path_byte(byte) && !ends_a_directory_part) << "byte " << b;
+  }
+  EXPECT_FALSE(may_stand_in_a_file_name('\\')) << "on every system";
+  EXPECT_FALSE(may_stand_in_a_file_name('/'));
+  EXPECT_TRUE(may_stand_in_a_file_name('-'));
+}
 
 }  // namespace

@@ -31,8 +31,14 @@ struct Place {
 Place where_it_lies(std::string_view name);
 
 // The bytes that the system reads as part of a path ('/' on POSIX; also '\',
-// ':' and the other bytes that Windows refuses in a name): a date text must
-// not bring one into a new file name.
+// ':' and the other bytes that Windows refuses in a name).
 bool is_path_byte(unsigned char byte);
+
+// Whether `byte` may stand in the last component of a name that photonym
+// makes: it is no path byte, and none at which directory_part_length may end
+// a directory part (a backslash, on POSIX too), so that the new name keeps
+// the directory part of the old one. A date text brings no other byte into
+// a new file name.
+bool may_stand_in_a_file_name(unsigned char byte);
 
 #endif

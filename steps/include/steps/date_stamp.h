@@ -24,9 +24,10 @@ Ignored make_date_stamp(const EXIFInfo& info, std::string& stamp);
 // Whether `stamp` is a stamp that make_date_stamp makes: the 15 characters
 // YYYY-MM-DD_HHMM of the 20th or 21st century (the other digits are not
 // tested), holding nothing that may not stand in a new file name: nothing
-// that would end the name early (NUL), make it a path into another directory
-// (or, on Windows, to a stream of the file), end the directory part by the
-// rule of a name without '/' (a backslash), or be what the record writes
+// that would end the name early (NUL), no byte that may_stand_in_a_file_name
+// (platform/names.h) refuses, which would make it a path into another
+// directory (or, on Windows, to a stream of the file) or end the directory
+// part by the rule of a name without '/', and nothing that the record writes
 // only in quotes.
 bool is_date_stamp(std::string_view stamp);
 
