@@ -8,36 +8,43 @@
 
 namespace {
 
+// "IGNORE: " TEXT [DETAIL AFTER_DETAIL] BEFORE_NAME NAME. Most reasons stand
+// apart from the name by the detail separator; the oldest run on into it,
+// their texts ending in a blank (two, in "can't read file  ").
 struct Reason {
   Ignored why;
-  const char* text;
+  std::string_view text;
   const char* after_detail;  // the text between the detail and the name; null for a reason without a detail
+  std::string_view before_name;
 };
 
+constexpr std::string_view kRunsOn = "";
+
 constexpr Reason kReasons[] = {
-    {Ignored::kNotJpg, "not .jpg, ", nullptr},
-    {Ignored::kCannotOpen, "can not open file ", nullptr},
-    {Ignored::kCannotRead, "can't read file  ", nullptr},
-    {Ignored::kNotJpeg, "data is not a jpg file, ", nullptr},
-    {Ignored::kNoExif, "no exif information found, ", nullptr},
-    {Ignored::kByteOrder, "unknown byte alignment, ", nullptr},
-    {Ignored::kCorrupt, "exif data corrupted, ", nullptr},
-    {Ignored::kParseError, "Error parsing EXIF: code ", ", "},
-    {Ignored::kNoDate, "no date information for ", nullptr},
-    {Ignored::kUnsupportedDate, "unsupported exif date format ", ", "},
-    {Ignored::kCannotOpenRecord, "can not open record ", nullptr},
-    {Ignored::kCannotReadRecord, "can't read record ", nullptr},
-    {Ignored::kNotARecord, "not a record, ", nullptr},
-    {Ignored::kNoRename, "no rename in record ", nullptr},
-    {Ignored::kNamesElsewhere, "none of its names is here; they are relative to the folder photonym ran in, ", nullptr},
-    {Ignored::kLineDoesNotParse, "line ", " does not parse, "},
-    {Ignored::kNotOneDirectory, "names in different directories, ", nullptr},
-    {Ignored::kNoDateName, "neither name is a date name, ", nullptr},
-    {Ignored::kNoLongerThere, "no longer there, ", nullptr},
-    {Ignored::kNotRenamedInThatRun, "not renamed in that run, ", nullptr},
-    {Ignored::kDanglingLink, "a dangling symbolic link, ", nullptr},
-    {Ignored::kDirectory, "a directory, ", nullptr},
-    {Ignored::kOtherMinute, "its Exif date is not the minute of its name, ", nullptr},
+    {Ignored::kNotJpg, "not .jpg", nullptr, kDetailSeparator},
+    {Ignored::kCannotOpen, "can not open file ", nullptr, kRunsOn},
+    {Ignored::kCannotRead, "can't read file  ", nullptr, kRunsOn},
+    {Ignored::kNotJpeg, "data is not a jpg file", nullptr, kDetailSeparator},
+    {Ignored::kNoExif, "no exif information found", nullptr, kDetailSeparator},
+    {Ignored::kByteOrder, "unknown byte alignment", nullptr, kDetailSeparator},
+    {Ignored::kCorrupt, "exif data corrupted", nullptr, kDetailSeparator},
+    {Ignored::kParseError, "Error parsing EXIF: code ", "", kDetailSeparator},
+    {Ignored::kNoDate, "no date information for ", nullptr, kRunsOn},
+    {Ignored::kUnsupportedDate, "unsupported exif date format ", "", kDetailSeparator},
+    {Ignored::kCannotOpenRecord, "can not open record ", nullptr, kRunsOn},
+    {Ignored::kCannotReadRecord, "can't read record ", nullptr, kRunsOn},
+    {Ignored::kNotARecord, "not a record", nullptr, kDetailSeparator},
+    {Ignored::kNoRename, "no rename in record ", nullptr, kRunsOn},
+    {Ignored::kNamesElsewhere, "none of its names is here; they are relative to the folder photonym ran in", nullptr,
+     kDetailSeparator},
+    {Ignored::kLineDoesNotParse, "line ", " does not parse", kDetailSeparator},
+    {Ignored::kNotOneDirectory, "names in different directories", nullptr, kDetailSeparator},
+    {Ignored::kNoDateName, "neither name is a date name", nullptr, kDetailSeparator},
+    {Ignored::kNoLongerThere, "no longer there", nullptr, kDetailSeparator},
+    {Ignored::kNotRenamedInThatRun, "not renamed in that run", nullptr, kDetailSeparator},
+    {Ignored::kDanglingLink, "a dangling symbolic link", nullptr, kDetailSeparator},
+    {Ignored::kDirectory, "a directory", nullptr, kDetailSeparator},
+    {Ignored::kOtherMinute, "its Exif date is not the minute of its name", nullptr, kDetailSeparator},
 };
 
 const Reason& reason(Ignored why) {
@@ -53,5 +60,6 @@ void print_ignored(Ignored why, const char* name, std::string_view detail) {
   std::string lead(kIgnoreWord);
   lead += r.text;
   if (r.after_detail) lead.append(detail).append(r.after_detail);
+  lead += r.before_name;
   print_line("%s%s\n", lead.c_str(), Shown(name).c_str());
 }

@@ -46,7 +46,8 @@ void write_taken(const char* new_name) {
 }
 
 void write_path_too_long(const char* name) {
-  print_line("%.*s%s\n", length(kPathTooLong), kPathTooLong.data(), Shown(name).c_str());
+  print_line("%.*s%.*s%s\n", length(kPathTooLong), kPathTooLong.data(), length(kDetailSeparator),
+             kDetailSeparator.data(), Shown(name).c_str());
 }
 
 void report_rename_error(int error) { report(kRenameErrorWord, error); }

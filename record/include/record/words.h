@@ -9,7 +9,8 @@
 // before the file is renamed, and "OLD : NEW" for the new name that -p shows.
 inline constexpr std::string_view kRenamedSeparator = "-> ";
 inline constexpr std::string_view kPrintOnlySeparator = " : ";
-// Between a detail and the name that follows it in an IGNORE line.
+// Between the reason of an IGNORE line, or an ERROR line's text, and the
+// name that follows it.
 inline constexpr std::string_view kDetailSeparator = ", ";
 
 // A name that holds a separator is written quoted, so that a reader splits
@@ -31,7 +32,7 @@ inline constexpr std::string_view kLineWords[] = {kIgnoreWord, kErrorWord, kWarn
 // failed otherwise.
 inline constexpr std::string_view kTakenBefore = "ERROR: file ";
 inline constexpr std::string_view kTakenAfter = " already exists";
-inline constexpr std::string_view kPathTooLong = "ERROR: path too long, ";
+inline constexpr std::string_view kPathTooLong = "ERROR: path too long";  // then kDetailSeparator
 inline constexpr std::string_view kWarningTookEffect =
     "WARNING: the rename took effect, though the file system answered: ";
 inline constexpr std::string_view kWarningNotKnown = "WARNING: it is not known whether the rename took effect: ";
