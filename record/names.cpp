@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "quoting.h"
 #include "record/words.h"
 
 namespace {
@@ -80,15 +81,10 @@ bool holds_a_separator(std::string_view text) {
   return false;
 }
 
-// The bytes that have a one-letter escape, and their letters, in the same order.
-constexpr char kEscapedBytes[] = "\a\b\t\n\v\f\r\"\\";
-constexpr char kEscapeLetters[] = "abtnvfr\"\\";
-static_assert(sizeof kEscapedBytes == sizeof kEscapeLetters);
-
 // Always three digits, so that a digit that follows in the name is never
 // read as part of the escape.
 void append_octal(std::string& out, unsigned char byte) {
-  out += '\\';
+  out += kEscape;
   out += static_cast<char>('0' + (byte >> 6));
   out += static_cast<char>('0' + ((byte >> 3) & 7));
   out += static_cast<char>('0' + (byte & 7));
@@ -97,11 +93,9 @@ void append_octal(std::string& out, unsigned char byte) {
 // Appends the escaped form of what begins at `at`; returns how many bytes
 // of the name it took.
 std::size_t append_escaped(std::string& out, std::string_view name, std::size_t at) {
-  auto byte = byte_at(name, at);
-  const void* letter = byte != 0 ? std::memchr(kEscapedBytes, byte, sizeof kEscapedBytes - 1) : nullptr;
-  if (letter != nullptr) {
-    out += '\\';
-    out += kEscapeLetters[static_cast<const char*>(letter) - kEscapedBytes];
+  if (char letter = letter_for(name[at])) {
+    out += kEscape;
+    out += letter;
     return 1;
   }
   if (std::size_t raw = shown_raw(name, at)) {
@@ -134,7 +128,7 @@ bool holds_what_is_quoted(std::string_view text) {
 }
 
 bool may_stand_raw(std::string_view name) {
-  if (!name.empty() && name[0] == '"') return false;
+  if (!name.empty() && name[0] == kQuote) return false;
   for (std::string_view word : kLineWords)
     if (name.substr(0, word.size()) == word) return false;
   return !holds_what_is_quoted(name);
@@ -147,9 +141,9 @@ bool needs_quotes(std::string_view name) {
 namespace {
 
 void append_quoted(std::string& out, std::string_view name) {
-  out += '"';
+  out += kQuote;
   for (std::size_t at = 0; at < name.size();) at += append_escaped(out, name, at);
-  out += '"';
+  out += kQuote;
 }
 
 }  // namespace
@@ -171,16 +165,16 @@ bool is_shown_quoted(std::string_view name, std::string_view quoted) {
 
 bool decode_quoted(char* text, std::size_t size, std::size_t& at, std::size_t& length) {
   std::string_view view(text, size);
-  if (at >= size || text[at] != '"') return false;
+  if (at >= size || text[at] != kQuote) return false;
   char* out = text + at;  // the name is written over its quoted form, from its opening quote on
   for (std::size_t k = at + 1; k < size;) {
     char c = text[k];
-    if (c == '"') {
+    if (c == kQuote) {
       length = static_cast<std::size_t>(out - (text + at));
       at = k + 1;
       return true;
     }
-    if (c != '\\') {
+    if (c != kEscape) {
       // What stands raw in quotes is what Shown writes raw there.
       std::size_t raw = shown_raw(view, k);
       if (raw == 0) return false;
@@ -190,9 +184,8 @@ bool decode_quoted(char* text, std::size_t size, std::size_t& at, std::size_t& l
       continue;
     }
     if (++k >= size) return false;
-    const char* letter = std::strchr(kEscapeLetters, text[k]);
-    if (text[k] != '\0' && letter != nullptr) {
-      *out++ = kEscapedBytes[letter - kEscapeLetters];
+    if (char byte = byte_for(text[k])) {
+      *out++ = byte;
       ++k;
       continue;
     }

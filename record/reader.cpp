@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/input_file.h"
+#include "quoting.h"
 #include "record/names.h"
 #include "record/words.h"
 
@@ -30,7 +31,7 @@ bool decode_as_written(char* text, std::size_t size, std::size_t& at, std::size_
 // Reads the name that fills text[begin, end) in place: quoted, or raw as it
 // may stand. text[end] may be overwritten: the name is followed by a NUL.
 bool read_whole_name(char* text, std::size_t begin, std::size_t end, std::string_view& name) {
-  if (begin < end && text[begin] == '"') {
+  if (begin < end && text[begin] == kQuote) {
     std::size_t at = begin, length = 0;
     if (!decode_as_written(text, end, at, length) || at != end) return false;
     name = std::string_view(text + begin, length);
@@ -64,7 +65,7 @@ RecordLine read_line(char* text, std::size_t size) {
     if (begins_with(line, word)) return read_line_with_a_word(text, size);
   RecordLine read;
   std::size_t end_of_old = std::string_view::npos;
-  if (size > 0 && text[0] == '"') {
+  if (size > 0 && text[0] == kQuote) {
     end_of_old = 0;
     std::size_t length = 0;
     if (!decode_as_written(text, size, end_of_old, length)) return read;
@@ -106,19 +107,13 @@ class RecordScan {
     for (char c : bytes) {
       if (c == '\n') {
         line_ = 0;
-        quoted_ = escaped_ = false;
+        quotes_ = QuoteScan();
         continue;
       }
       if (++line_ > longest_line_) return false;
-      if (escaped_) {
-        escaped_ = false;
-      } else if (c == '"') {
-        quoted_ = !quoted_;
-      } else if (c == '\\') {
-        escaped_ = quoted_;
-      } else if (c == '\0' && !quoted_) {
-        return false;
-      }
+      // Outside a quoted name a NUL is no byte of a record's; inside one,
+      // reading the name refuses it.
+      if (quotes_.take(c) && c == '\0') return false;
     }
     return true;
   }
@@ -126,8 +121,7 @@ class RecordScan {
  private:
   std::size_t longest_line_;
   std::size_t line_ = 0;
-  bool quoted_ = false;
-  bool escaped_ = false;
+  QuoteScan quotes_;
 };
 
 constexpr std::size_t kPiece = 1024 * 1024;
@@ -143,7 +137,8 @@ struct Piece {
 // seen without another piece; kPiece at most, and for all other input.
 std::size_t room_of_next_piece(long long size, std::size_t read) {
   if (size < 0 || static_cast<unsigned long long>(size) <= read) return kPiece;
-  return static_cast<std::size_t>(std::min<unsigned long long>(kPiece, static_cast<unsigned long long>(size) - read + 1));
+  return static_cast<std::size_t>(
+      std::min<unsigned long long>(kPiece, static_cast<unsigned long long>(size) - read + 1));
 }
 
 // Reads into room[0, size) until it is full or the input has ended, each byte

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "quoting.h"
+#include "record/names.h"
 #include "record/reader.h"
 #include "support/pipes.h"
 #include "support/sandbox.h"
@@ -93,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"QuotesTheOldNameNeedsNot", R"("IMG_0042.JPG"-> )" + kNew, Kind::kUnreadable, "", ""},
         LineCase{"QuotesTheNewNameNeedsNot", R"(IMG_0042.JPG-> ")" + kNew + "\"", Kind::kUnreadable, "", ""},
         LineCase{"QuotesAPrintOnlyNameNeedsNot", R"("IMG_0042.JPG" : )" + kNew, Kind::kUnreadable, "", ""},
-        LineCase{"QuotesATakenNameNeedsNot", R"(ERROR: file ")" + kNew + R"(" already exists)", Kind::kUnreadable,
-                 "", ""},
+        LineCase{"QuotesATakenNameNeedsNot", R"(ERROR: file ")" + kNew + R"(" already exists)", Kind::kUnreadable, "",
+                 ""},
         LineCase{"ASlashAsAnOctalEscape", R"("sub\057IMG_0042.JPG"-> "sub\057)" + kNew + "\"", Kind::kUnreadable, "",
                  ""},
         LineCase{"ATabAsAnOctalEscape", R"("a\011b.jpg"-> )" + kNew, Kind::kUnreadable, "", ""},
@@ -152,20 +154,61 @@ INSTANTIATE_TEST_SUITE_P(
     exiftest::CaseName());
 
 // A file whose bytes cannot be a record is read no further: a NUL byte
-// outside quotes, or a line longer than any record holds.
-TEST(ReadRecordFile, WhatCannotBeARecord) {
+// outside quotes, or a line longer than any record holds. The scan that
+// tells so knows a quoted name as the writer quotes it: a NUL after an
+// escaped quote is still inside the name (and its line's own fault), one
+// after an escaped backslash and the closing quote is not.
+struct FileCase {
+  const char* name;
+  std::string bytes;
+  RecordText read;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadRecordBytes : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ReadRecordBytes, WhatCannotBeARecord) {
+  const FileCase& c = GetParam();
   photonymtest::Sandbox box;
-  auto read = [&](const std::string& bytes, std::size_t longest = 1000) {
-    std::ofstream(box.dir() / "r", std::ios::binary) << bytes;
+  std::ofstream(box.dir() / "r", std::ios::binary) << c.bytes;
+  std::string text;
+  EXPECT_EQ(read_record((box.dir() / "r").c_str(), 1000, text), c.read);
+}
+
+const std::string kNul(1, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadRecordBytes,
+    ::testing::Values(
+        FileCase{"ARecord", kA + "\n", RecordText::kRead},
+        FileCase{"Nuls", std::string(4096, '\0'), RecordText::kNotARecord},
+        FileCase{"ANulInALine", kA + "\nx" + kNul + "y\n", RecordText::kNotARecord},
+        FileCase{"ANulInQuotes", "\"a" + kNul + "b.jpg\"-> " + kNew + "\n", RecordText::kRead},
+        FileCase{"ANulAfterAnEscapedQuote", "\"a\\\"" + kNul + "b.jpg\"-> " + kNew + "\n", RecordText::kRead},
+        FileCase{"ANulAfterAnEscapedBackslash", "\"a\\\\\"" + kNul + "-> " + kNew + "\n", RecordText::kNotARecord},
+        FileCase{"TheLongestLine", std::string(1000, 'a') + "\n", RecordText::kRead},
+        FileCase{"ALineTooLong", std::string(1001, 'a') + "\n", RecordText::kNotARecord}),
+    exiftest::CaseName());
+
+// Each byte that the writer escapes by a letter, in a quoted name with a
+// NUL after it: the NUL stands inside the name for the scan.
+TEST(ReadRecordScan, KnowsEachEscapeOfTheWriter) {
+  photonymtest::Sandbox box;
+  for (const LetterEscape& escape : kLetterEscapes) {
+    // A control byte first, which no name shows raw: the name is quoted.
+    std::string name = std::string("\x01") + escape.byte + "b.jpg";
+    std::string quoted = Shown(name.c_str()).c_str();
+    ASSERT_EQ(quoted.front(), kQuote) << name;
+    quoted.insert(quoted.size() - 1, kNul);
+    std::ofstream(box.dir() / "r", std::ios::binary) << quoted << "-> " << kNew << "\n";
     std::string text;
-    return read_record((box.dir() / "r").c_str(), longest, text);
-  };
-  EXPECT_EQ(read(kA + "\n"), RecordText::kRead);
-  EXPECT_EQ(read(std::string(4096, '\0')), RecordText::kNotARecord);
-  EXPECT_EQ(read(kA + "\n" + std::string("x\0y", 3) + "\n"), RecordText::kNotARecord);
-  EXPECT_EQ(read(std::string("\"a\0b.jpg\"-> ", 12) + kNew + "\n"), RecordText::kRead) << "a NUL in quotes: the line's";
-  EXPECT_EQ(read(std::string(1000, 'a') + "\n"), RecordText::kRead);
-  EXPECT_EQ(read(std::string(1001, 'a') + "\n"), RecordText::kNotARecord);
+    EXPECT_EQ(read_record((box.dir() / "r").c_str(), 1000, text), RecordText::kRead) << quoted;
+  }
+}
+
+TEST(ReadRecordFile, ThatIsNotThere) {
+  photonymtest::Sandbox box;
   std::string text;
   EXPECT_EQ(read_record((box.dir() / "missing").c_str(), 1000, text), RecordText::kCannotOpen);
 }
