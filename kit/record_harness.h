@@ -34,6 +34,12 @@ inline std::string nameOf(const std::uint8_t* data, std::size_t size) {
   return std::string(data, end);
 }
 
+// `name` as the record writes it.
+inline std::string shownForm(std::string_view name) {
+  Shown shown(name);
+  return std::string(shown.text());
+}
+
 // The written form holds nothing that needs quoting: no control byte, no
 // byte outside well-formed UTF-8, no C1 control; separators only inside
 // quotes.
@@ -60,7 +66,7 @@ inline void checkWritten(const std::string& name, const std::string& written) {
 // before 1.2 wrote it.
 inline bool isWrittenForm(std::string_view name, std::string_view written) {
   std::string whole(name);
-  return written == Shown(whole.c_str()).c_str() || (written == name && may_stand_raw(name));
+  return written == shownForm(whole.c_str()) || (written == name && may_stand_raw(name));
 }
 
 // A line that the reader reads as a file's, or as a refusal, is the line a
@@ -70,7 +76,8 @@ inline void checkReadAsWritten(const std::string& line) {
   RecordLine read = read_record_line(text);
   std::string_view written = line;
   if (read.kind == RecordLine::Kind::kTaken) {
-    std::string_view name = written.substr(kTakenBefore.size(), written.size() - kTakenBefore.size() - kTakenAfter.size());
+    std::string_view name =
+        written.substr(kTakenBefore.size(), written.size() - kTakenBefore.size() - kTakenAfter.size());
     require(isWrittenForm(read.new_name, name), "a refusal read is a refusal written");
     return;
   }
@@ -88,7 +95,7 @@ inline void checkReadAsWritten(const std::string& line) {
 inline void fuzzName(const std::uint8_t* data, std::size_t size) {
   checkReadAsWritten(std::string(data, data + size));
   std::string name = nameOf(data, size);
-  std::string written = Shown(name.c_str()).c_str();
+  std::string written = shownForm(name);
   require(written.find('\n') == std::string::npos, "one line");
   checkWritten(name, written);
   if (name.empty()) return;
@@ -120,7 +127,7 @@ inline void fuzzLine(const std::uint8_t* data, std::size_t size) {
   require(date_name_stamp(made) == stamp, "the new name has the date name's form, with the stamp");
   std::string last = made.substr(directory_part_length(made));
   require(!needs_quotes(last), "the new name adds nothing that needs quoting");
-  std::string line = std::string(Shown(name.c_str()).c_str()) + "-> " + Shown(target).c_str();
+  std::string line = shownForm(name) + "-> " + shownForm(target);
   std::string read_back = line;
   RecordLine read = read_record_line(read_back);
   require(read.kind == RecordLine::Kind::kRenamed, "photonym's line reads as a rename");

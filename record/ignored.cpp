@@ -1,7 +1,5 @@
 #include "record/ignored.h"
 
-#include <string>
-
 #include "record/names.h"
 #include "record/words.h"
 #include "record/writer.h"
@@ -14,7 +12,7 @@ namespace {
 struct Reason {
   Ignored why;
   std::string_view text;
-  const char* after_detail;  // the text between the detail and the name; null for a reason without a detail
+  const char* after_detail;  // what follows the detail; null for a reason without a detail
   std::string_view before_name;
 };
 
@@ -57,9 +55,8 @@ const Reason& reason(Ignored why) {
 
 void print_ignored(Ignored why, const char* name, std::string_view detail) {
   const Reason& r = reason(why);
-  std::string lead(kIgnoreWord);
-  lead += r.text;
-  if (r.after_detail) lead.append(detail).append(r.after_detail);
-  lead += r.before_name;
-  print_line("%s%s\n", lead.c_str(), Shown(name).c_str());
+  bool with_detail = r.after_detail != nullptr;
+  Shown shown_detail(with_detail ? detail : std::string_view()), shown_name(name);
+  write_line(
+      {kIgnoreWord, r.text, shown_detail.text(), with_detail ? r.after_detail : "", r.before_name, shown_name.text()});
 }

@@ -148,11 +148,10 @@ void append_quoted(std::string& out, std::string_view name) {
 
 }  // namespace
 
-Shown::Shown(const char* name) : shown_(name) {
-  std::string_view text(name);
-  if (!needs_quotes(text)) return;
-  append_quoted(quoted_, text);
-  shown_ = quoted_.c_str();
+Shown::Shown(std::string_view name) : shown_(name) {
+  if (!needs_quotes(name)) return;
+  append_quoted(quoted_, name);
+  shown_ = quoted_;
 }
 
 bool is_shown_quoted(std::string_view name, std::string_view quoted) {

@@ -1,7 +1,6 @@
 #include "record/writer.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,16 +15,20 @@ extern "C" int __llvm_profile_write_file(void);
 
 namespace {
 
-int length(std::string_view text) { return static_cast<int>(text.size()); }
+// Writes `bytes` into standard output's buffer; a failed write ends the run.
+void write_bytes(std::string_view bytes) {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) output_failed(errno);
+}
 
 void write_names(const char* old_name, std::string_view separator, const char* new_name) {
-  print_line("%s%.*s%s\n", Shown(old_name).c_str(), length(separator), separator.data(), Shown(new_name).c_str());
+  Shown old_shown(old_name), new_shown(new_name);
+  write_line({old_shown.text(), separator, new_shown.text()});
 }
 
 // `what` and the system's text for `error`, as perror writes them.
 void report(std::string_view what, int error) {
   hand_over_output();
-  std::fprintf(stderr, "%.*s%s\n", length(what), what.data(), std::strerror(error));
+  std::fprintf(stderr, "%.*s%s\n", static_cast<int>(what.size()), what.data(), std::strerror(error));
 }
 
 }  // namespace
@@ -40,14 +43,14 @@ void write_print_only(const char* old_name, const char* new_name) {
 }
 
 void write_taken(const char* new_name) {
-  print_line("%.*s%s%.*s\n", length(kTakenBefore), kTakenBefore.data(), Shown(new_name).c_str(), length(kTakenAfter),
-             kTakenAfter.data());
+  Shown shown(new_name);
+  write_line({kTakenBefore, shown.text(), kTakenAfter});
   hand_over_output();
 }
 
 void write_path_too_long(const char* name) {
-  print_line("%.*s%.*s%s\n", length(kPathTooLong), kPathTooLong.data(), length(kDetailSeparator),
-             kDetailSeparator.data(), Shown(name).c_str());
+  Shown shown(name);
+  write_line({kPathTooLong, kDetailSeparator, shown.text()});
 }
 
 void report_rename_error(int error) { report(kRenameErrorWord, error); }
@@ -58,12 +61,9 @@ void report_unknown_outcome(int error) { report(kWarningNotKnown, error); }
 
 void report_file_system_gone(int error) { report(kFileSystemGone, error); }
 
-void print_line(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int written = std::vprintf(format, args);
-  va_end(args);
-  if (written < 0) output_failed(errno);
+void write_line(std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) write_bytes(piece);
+  write_bytes("\n");
 }
 
 void hand_over_output() {
@@ -79,13 +79,13 @@ void finish_output() {
 
 void memory_ran_out() {
   hand_over_output();
-  std::fprintf(stderr, "%.*s\n", length(kOutOfMemory), kOutOfMemory.data());
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(kOutOfMemory.size()), kOutOfMemory.data());
   restore_console();
   std::exit(1);
 }
 
 void output_failed(int error) {
-  std::fprintf(stderr, "%.*s%s\n", length(kCannotWrite), kCannotWrite.data(),
+  std::fprintf(stderr, "%.*s%s\n", static_cast<int>(kCannotWrite.size()), kCannotWrite.data(),
                std::strerror(output_error(error != 0 ? error : EIO)));
   restore_console();
 #ifdef PHOTONYM_COVERAGE_BUILD

@@ -25,17 +25,17 @@ constexpr int kFixedWindow = 0;
 }  // namespace
 
 [[noreturn]] void help() {
-  print_line("photonym -- rename .jpg using the exif date information inside the image\n");
-  print_line("USAGE: photonym [-h] [-p] filename1.jpg ...\n\n");
-  print_line("photonym can be used to apply consistent names to images taken with\n");
-  print_line("different cameras. It is useful for sorting  and archiving digital images.\n");
-  print_line("The file names are constructed such that they sort automatically in time\n");
-  print_line("order in your file manager.  The date/time information is read out of\n");
-  print_line("the image exif data.\n");
-  print_line("\nOPTIONS:\n");
-  print_line("-h this help\n");
-  print_line("-p just print timestamps, do not change anything\n");
-  print_line("\nThis is photonym version: %s\n", kVersion);
+  write_line({"photonym -- rename .jpg using the exif date information inside the image"});
+  write_line({"USAGE: photonym [-h] [-p] filename1.jpg ...\n"});
+  write_line({"photonym can be used to apply consistent names to images taken with"});
+  write_line({"different cameras. It is useful for sorting  and archiving digital images."});
+  write_line({"The file names are constructed such that they sort automatically in time"});
+  write_line({"order in your file manager.  The date/time information is read out of"});
+  write_line({"the image exif data."});
+  write_line({"\nOPTIONS:"});
+  write_line({"-h this help"});
+  write_line({"-p just print timestamps, do not change anything"});
+  write_line({"\nThis is photonym version: ", kVersion});
   finish_output();
   std::exit(0);
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "exif.h"
-#include "record/names.h"
 #include "steps/date_stamp.h"
 #include "steps/read_policy.h"
 
@@ -54,8 +53,8 @@ void print_no_stamp(Ignored why, const char* name, int status, const std::string
   if (why == Ignored::kParseError) {
     print_ignored(why, name, std::to_string(status));
   } else if (why == Ignored::kUnsupportedDate) {
-    // The date text is the file's bytes, up to its first NUL, and is shown as a name is.
-    print_ignored(why, name, Shown(date.c_str()).c_str());
+    // The date text is the file's bytes, up to its first NUL.
+    print_ignored(why, name, date.c_str());
   } else {
     print_ignored(why, name);
   }

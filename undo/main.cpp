@@ -23,16 +23,16 @@ constexpr int kFixedWindow = 0;
 #endif
 
 [[noreturn]] void help() {
-  print_line("photonym-undo -- give the photos that photonym renamed their names back\n");
-  print_line("USAGE: photonym-undo [-h] [-p] [record ...]\n\n");
-  print_line("photonym-undo reads the records of photonym's runs (what photonym printed,\n");
-  print_line("kept with photonym *.jpg > record) and renames each photo back to the name\n");
-  print_line("it had, from the last line of the records to the first. Without a record\n");
-  print_line("it reads one from standard input. A file is never replaced.\n");
-  print_line("\nOPTIONS:\n");
-  print_line("-h this help\n");
-  print_line("-p just print what would be renamed back, do not change anything\n");
-  print_line("\nThis is photonym-undo version: %s\n", kVersion);
+  write_line({"photonym-undo -- give the photos that photonym renamed their names back"});
+  write_line({"USAGE: photonym-undo [-h] [-p] [record ...]\n"});
+  write_line({"photonym-undo reads the records of photonym's runs (what photonym printed,"});
+  write_line({"kept with photonym *.jpg > record) and renames each photo back to the name"});
+  write_line({"it had, from the last line of the records to the first. Without a record"});
+  write_line({"it reads one from standard input. A file is never replaced."});
+  write_line({"\nOPTIONS:"});
+  write_line({"-h this help"});
+  write_line({"-p just print what would be renamed back, do not change anything"});
+  write_line({"\nThis is photonym-undo version: ", kVersion});
   finish_output();
   std::exit(0);
 }

@@ -23,8 +23,23 @@ class ShownAsItIs : public ::testing::TestWithParam<PlainCase> {};
 // The very bytes of the argument, not a copy: the common name costs no allocation.
 TEST_P(ShownAsItIs, WithoutACopy) {
   const PlainCase& c = GetParam();
-  EXPECT_EQ(Shown(c.name).c_str(), c.name);
+  Shown shown(c.name);
+  EXPECT_EQ(shown.text().data(), c.name);
+  EXPECT_EQ(shown.text(), c.name);
 }
+
+// A Shown gives its text only where it has a name of its own: a temporary's
+// would end with it, so none is had.
+template <typename T>
+constexpr bool kTextOfATemporary = requires {
+  T("x.jpg").text();
+};
+template <typename T>
+constexpr bool kTextOfANamedOne = requires(const T& shown) {
+  shown.text();
+};
+static_assert(!kTextOfATemporary<Shown>);
+static_assert(kTextOfANamedOne<Shown>);
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShownAsItIs,
                          ::testing::Values(PlainCase{"Plain", "IMG_0042.JPG"}, PlainCase{"Empty", ""},
@@ -68,7 +83,8 @@ class ShownQuoted : public ::testing::TestWithParam<QuotedCase> {};
 
 TEST_P(ShownQuoted, AsACStringLiteral) {
   const QuotedCase& c = GetParam();
-  EXPECT_EQ(std::string(Shown(c.name.c_str()).c_str()), c.shown);
+  Shown shown(c.name);
+  EXPECT_EQ(shown.text(), c.shown);
 }
 
 TEST_P(ShownQuoted, ReadsBackToTheName) {

@@ -198,7 +198,8 @@ TEST(ReadRecordScan, KnowsEachEscapeOfTheWriter) {
   for (const LetterEscape& escape : kLetterEscapes) {
     // A control byte first, which no name shows raw: the name is quoted.
     std::string name = std::string("\x01") + escape.byte + "b.jpg";
-    std::string quoted = Shown(name.c_str()).c_str();
+    Shown shown(name);
+    std::string quoted(shown.text());
     ASSERT_EQ(quoted.front(), kQuote) << name;
     quoted.insert(quoted.size() - 1, kNul);
     std::ofstream(box.dir() / "r", std::ios::binary) << quoted << "-> " << kNew << "\n";

@@ -67,7 +67,7 @@ TEST(RecordProperties, RandomNamesAndLines) {
     for (std::size_t length = std::uniform_int_distribution<std::size_t>(0, 20)(random); name.size() < length;)
       name += byte();
     name.resize(std::min(name.size(), name.find('\0')));
-    std::string shown = Shown(name.c_str()).c_str(), inside;
+    std::string shown = recordfuzz::shownForm(name), inside;
     if (!shown.empty() && shown[0] == '"') {
       inside = shown.substr(1, shown.size() - 2);
     } else {

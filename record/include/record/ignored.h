@@ -34,8 +34,8 @@ enum class Ignored : unsigned char {
 };
 
 // Prints "IGNORE: " and the reason's text, then, where the reason takes one,
-// the detail (already in the form the record shows) and the text after it,
-// and the name as names.h shows it.
+// the detail and the text after it, and the name: the detail (a number, or
+// text taken from the file) and the name as names.h shows them.
 void print_ignored(Ignored why, const char* name, std::string_view detail = {});
 
 #endif

@@ -41,20 +41,23 @@ bool needs_quotes(std::string_view name);
 //
 // Every line that shows a name shows it through here: the old name, the new
 // name, and any text taken from the file (the date text of an unsupported
-// date). The object must outlive the use of c_str(), as a temporary in the
-// print call does:
-//   std::printf("%s\n", Shown(path).c_str());
+// date). Its text is had from a Shown that is named where it is used, and
+// lasts as long as it does (and as the name, where it is the name itself);
+// a temporary gives none, since its text would end with it:
+//   Shown shown(path);
+//   write_line({shown.text()});
 class Shown {
  public:
-  explicit Shown(const char* name);
+  explicit Shown(std::string_view name);
   Shown(const Shown&) = delete;
   Shown& operator=(const Shown&) = delete;
 
-  const char* c_str() const { return shown_; }
+  std::string_view text() const& { return shown_; }
+  std::string_view text() const&& = delete;
 
  private:
   std::string quoted_;  // stays empty, and unallocated, for a name shown as it is
-  const char* shown_;
+  std::string_view shown_;
 };
 
 // Whether `quoted`, a name in double quotes, is the form that Shown gives

@@ -6,11 +6,8 @@
 #ifndef PHOTONYM_RECORD_WRITER_H
 #define PHOTONYM_RECORD_WRITER_H
 
-#if defined(__GNUC__)
-#define PHOTONYM_PRINTF(f, a) __attribute__((format(printf, f, a)))
-#else
-#define PHOTONYM_PRINTF(f, a)
-#endif
+#include <initializer_list>
+#include <string_view>
 
 // "OLD-> NEW", handed to the system at once: the record names the file
 // before the file changes its name.
@@ -42,8 +39,9 @@ void report_unknown_outcome(int error);
 // the run: TEXT", TEXT the system's text for `error`, the first sign of it.
 void report_file_system_gone(int error);
 
-// Writes one line to standard output (buffered); a failed write ends the run.
-void print_line(const char* format, ...) PHOTONYM_PRINTF(1, 2);
+// Writes one line to standard output (buffered): its pieces one after
+// another, then its newline. A failed write ends the run.
+void write_line(std::initializer_list<std::string_view> pieces);
 
 // Hands every buffered line to the system; a failed write ends the run.
 void hand_over_output();
