@@ -172,7 +172,9 @@ TEST(PhotoFile, OpenRegularTellsWhyNot) {
     bool opened = file.open_regular(folder.name(c.name).c_str());
     int error = errno;
     EXPECT_EQ(opened, c.opened) << c.name;
-    if (!c.opened) EXPECT_EQ(error, c.error) << c.name;
+    if (!c.opened) {
+      EXPECT_EQ(error, c.error) << c.name;
+    }
   }
 }
 
