@@ -53,33 +53,31 @@ void PhotoFile::close() {
   if (native_ >= 0) ::close(static_cast<int>(native_));
   native_ = -1;
   name_missing_ = directory_missing_ = false;
-  folder_ = FolderHold();
+  // The photo's hold on its folder ends here.
+  FolderHold::adopt(std::exchange(folder_, nullptr));
 }
 
-// The folder of a name, looked up; a folder that is not there is noted.
-FolderHold PhotoFile::folder_of(std::string_view directory) {
-  FolderHold folder = folder_for(directory);
-  if (!folder) name_missing_ = directory_missing_ = errno == ENOENT || errno == ENOTDIR;
-  return folder;
-}
+void PhotoFile::note_folder_missing() { name_missing_ = directory_missing_ = errno == ENOENT || errno == ENOTDIR; }
 
 bool PhotoFile::open(const char* path) {
   close();
   Place place = where_it_lies(path);
-  FolderHold folder = folder_of(place.directory);
-  return folder && open_in(std::move(folder), place.name.data());
+  FolderHold folder = folder_for(place.directory);
+  if (!folder) note_folder_missing();
+  return folder && open_in(*folder, place.name.data());
 }
 
 bool PhotoFile::open_regular(const char* path) {
   close();
   Place place = where_it_lies(path);
-  FolderHold folder = folder_of(place.directory);
+  FolderHold folder = folder_for(place.directory);
+  if (!folder) note_folder_missing();
   struct stat st {};
   // The name in the folder is the end of `path`, and ends where it does.
   const char* name = place.name.data();
   if (!folder || ::fstatat(folder->fd(), name, &st, 0) != 0) return false;
   if (S_ISREG(st.st_mode)) {
-    if (!open_in(std::move(folder), name)) return false;
+    if (!open_in(*folder, name)) return false;
     if (regular_) return true;
     // A file put in its place between the test and the open is closed unread.
     close();
@@ -88,22 +86,22 @@ bool PhotoFile::open_regular(const char* path) {
   return false;
 }
 
-bool PhotoFile::open_in(FolderHold folder, const char* name) {
+bool PhotoFile::open_in(Folder& folder, const char* name) {
   // O_NONBLOCK: neither a FIFO without a writer nor a device makes the open
   // wait, and no read of a file that is not a regular file waits longer than
   // the idle limit. Regular files take no notice of the flag.
   constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   through_link_ = false;
-  int fd = ::openat(folder->fd(), name, kFlags | O_NOFOLLOW);
+  int fd = ::openat(folder.fd(), name, kFlags | O_NOFOLLOW);
   if (fd < 0 && names_a_link(errno)) {
-    fd = ::openat(folder->fd(), name, kFlags);
+    fd = ::openat(folder.fd(), name, kFlags);
     through_link_ = true;
   } else if (fd < 0) {
     name_missing_ = errno == ENOENT;
   }
   if (fd < 0) return false;
   native_ = fd;
-  folder_ = std::move(folder);
+  folder_ = FolderHold::of(folder).release();
   struct stat st {};
   if (::fstat(fd, &st) == 0) {
     identity_ = FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));

@@ -63,10 +63,6 @@ bool pipe_gives_more_within_the_idle_limit(HANDLE h) {
 
 }  // namespace
 
-// Windows renames through the photo's handle and needs no folder.
-void FolderHold::take() noexcept {}
-void FolderHold::give_back() noexcept {}
-
 PhotoFile::~PhotoFile() { close(); }
 
 void PhotoFile::close() {

@@ -49,8 +49,8 @@ bool lacks_the_call(int error) { return error == ENOSYS || error == EOPNOTSUPP |
 bool taken_by_every_file_system(std::string_view name) {
   bool any_but_dots = false;
   for (char c : name) {
-    bool portable = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                    c == '-' || c == '.';
+    bool portable =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
     if (!portable) return false;
     any_but_dots = any_but_dots || c != '.';
   }
@@ -114,7 +114,7 @@ FolderHold Folder::open(std::string_view name) {
   std::string path(name);
   int fd = ::open(path.empty() ? "." : path.c_str(), kSearchOnly | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return {};
-  return FolderHold(new Folder(std::move(path), fd));
+  return FolderHold::of(*new Folder(std::move(path), fd));
 }
 
 void FolderHold::take() noexcept {

@@ -19,6 +19,50 @@
 // handled: each is opened, tested and renamed relative to it, so that a
 // symbolic link or a folder that is swapped meanwhile cannot send a call
 // into another directory.
+class Folder;
+
+// A hold on a folder: it stays open while it is held, by the photos opened
+// in it and by the cache of the last one. The count is the folder's own, so
+// that holding one asks nothing of the C++ runtime's polymorphic types (a
+// sanitizer that checks them opens a pipe, and a run may have no
+// descriptor to spare).
+class FolderHold {
+ public:
+  FolderHold() = default;
+  FolderHold(const FolderHold& other) noexcept : folder_(other.folder_) { take(); }
+  FolderHold(FolderHold&& other) noexcept : folder_(std::exchange(other.folder_, nullptr)) {}
+  FolderHold& operator=(FolderHold other) noexcept {
+    std::swap(folder_, other.folder_);
+    return *this;
+  }
+  ~FolderHold() { give_back(); }
+
+  // A new hold on `folder`.
+  static FolderHold of(Folder& folder) noexcept {
+    FolderHold hold;
+    hold.folder_ = &folder;
+    hold.take();
+    return hold;
+  }
+  // The hold that `folder` stands for (a photo's, given up by release()).
+  static FolderHold adopt(Folder* folder) noexcept {
+    FolderHold hold;
+    hold.folder_ = folder;
+    return hold;
+  }
+  // Gives up the hold without letting go of the folder: the caller keeps it.
+  Folder* release() noexcept { return std::exchange(folder_, nullptr); }
+
+  Folder* operator->() const { return folder_; }
+  Folder& operator*() const { return *folder_; }
+  explicit operator bool() const { return folder_ != nullptr; }
+
+ private:
+  void take() noexcept;
+  void give_back() noexcept;
+  Folder* folder_ = nullptr;
+};
+
 class Folder {
  public:
   // The directory `name` ("" for the current one); none, with errno set,

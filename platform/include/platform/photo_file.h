@@ -51,34 +51,9 @@ class EntryKeys {
   bool any_ = false;
 };
 
-// The directory a photo was opened in, on POSIX systems (posix_rename.h).
+// The directory a photo was opened in, on POSIX systems (posix_rename.h),
+// which the photo holds while it is open.
 class Folder;
-
-// A hold on a folder: it stays open while it is held, by the photos opened
-// in it and by the cache of the last one. PhotoFile's own; nothing a caller
-// uses.
-class FolderHold {
- public:
-  FolderHold() = default;
-  // Holds `folder`, which the hold then owns with the others that hold it.
-  explicit FolderHold(Folder* folder) noexcept : folder_(folder) { take(); }
-  FolderHold(const FolderHold& other) noexcept : folder_(other.folder_) { take(); }
-  FolderHold(FolderHold&& other) noexcept : folder_(std::exchange(other.folder_, nullptr)) {}
-  FolderHold& operator=(FolderHold other) noexcept {
-    std::swap(folder_, other.folder_);
-    return *this;
-  }
-  ~FolderHold() { give_back(); }
-
-  Folder* operator->() const { return folder_; }
-  Folder& operator*() const { return *folder_; }
-  explicit operator bool() const { return folder_ != nullptr; }
-
- private:
-  void take() noexcept;
-  void give_back() noexcept;
-  Folder* folder_ = nullptr;
-};
 
 // A photo opened for reading. A photo that is to be renamed stays open until
 // it has its new name and its mode, so that both reach the very file that was
@@ -164,9 +139,10 @@ class PhotoFile {
 
  private:
   void close();
-  FolderHold folder_of(std::string_view directory);
+  // After the folder of a name could not be opened: whether it is not there.
+  void note_folder_missing();
   // Opens `name` in `folder`, which it then holds.
-  bool open_in(FolderHold folder, const char* name);
+  bool open_in(Folder& folder, const char* name);
   void take(PhotoFile& other) {
     for_rename_ = other.for_rename_;
     native_ = std::exchange(other.native_, -1);
@@ -179,7 +155,7 @@ class PhotoFile {
     through_link_ = other.through_link_;
     name_missing_ = other.name_missing_;
     directory_missing_ = other.directory_missing_;
-    folder_ = std::move(other.folder_);
+    folder_ = std::exchange(other.folder_, nullptr);
   }
   // Whether a file is at `name` (not followed): 1 yes, 0 no, -1 unknown.
   int anything_at(const char* name) const;
@@ -199,7 +175,7 @@ class PhotoFile {
   bool through_link_ = false;     // its name is a symbolic link to it
   bool name_missing_ = false;
   bool directory_missing_ = false;
-  FolderHold folder_;
+  Folder* folder_ = nullptr;  // one of the holds that keep its folder open (POSIX)
 };
 
 // What is at `name`, looked at without opening it: nothing, a symbolic link
