@@ -17,10 +17,10 @@
 #include "platform/names.h"
 #include "record/names.h"
 #include "record/reader.h"
+#include "readahead/read_policy.h"
 #include "record/words.h"
 #include "steps/date_stamp.h"
 #include "steps/photonym.h"
-#include "steps/read_policy.h"
 #include "steps/target_name.h"
 #include "steps/undo_plan.h"
 

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <utility>
 
-#include "first_block.h"
 #include "read_ahead_window.h"
 #include "read_ring.h"
 #include "rename_log.h"
@@ -131,7 +130,7 @@ void PhotoSource::open_at_its_turn(Photo& photo) {
     error = errno;
   }
   if (opened) {
-    std::size_t wanted = first_block_size(photo.file_);
+    std::size_t wanted = first_block_size(photo.file_.regular(), photo.file_.size());
     errno = 0;
     photo.loaded_ = photo.file_.read(buffer_.data(), wanted);
     if (photo.loaded_ < wanted) failed(errno);

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "first_block.h"
+#include "readahead/read_policy.h"
 
 namespace {
 
@@ -208,7 +208,7 @@ void ReadRing::help() {
       stop_reading_ahead();
     }
     lock.unlock();
-    slot.loaded = file.is_open() ? first_block_size(file) : 0;
+    slot.loaded = file.is_open() ? first_block_size(file.regular(), file.size()) : 0;
     slot.ready = file.is_open() && file.read(slot.block.data(), slot.loaded) == slot.loaded;
     slot.file = std::move(file);
     slot.took = Clock::now() - start;

@@ -26,7 +26,7 @@
 
 #include "closer.h"
 #include "platform/photo_file.h"
-#include "readahead/photo_source.h"
+#include "readahead/read_policy.h"
 
 class ReadRing {
  public:

@@ -8,7 +8,6 @@
 #include "record/ignored.h"
 #include "record/writer.h"
 #include "steps/photonym.h"
-#include "steps/read_policy.h"
 #include "steps/rename_step.h"
 
 namespace {

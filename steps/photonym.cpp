@@ -6,8 +6,9 @@
 #include <string>
 
 #include "exif.h"
+#include "readahead/read_policy.h"
 #include "steps/date_stamp.h"
-#include "steps/read_policy.h"
+#include "steps/read_and_parse.h"
 
 char* buf = new char[kReadLimit];
 

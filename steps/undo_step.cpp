@@ -6,11 +6,11 @@
 
 #include "platform/names.h"
 #include "platform/photo_file.h"
+#include "readahead/read_policy.h"
 #include "record/ignored.h"
 #include "record/reader.h"
 #include "record/writer.h"
 #include "steps/photonym.h"
-#include "steps/read_policy.h"
 #include "steps/rename_step.h"
 #include "steps/target_name.h"
 

@@ -8,7 +8,6 @@
 #include "readahead/photo_source.h"
 #include "record/writer.h"
 #include "steps/photonym.h"
-#include "steps/read_policy.h"
 #include "steps/undo_step.h"
 
 namespace {

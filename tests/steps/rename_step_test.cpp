@@ -8,7 +8,6 @@
 
 #include "readahead/photo_source.h"
 #include "steps/photonym.h"
-#include "steps/read_policy.h"
 #include "steps/rename_step.h"
 #include "support/sandbox.h"
 

@@ -17,10 +17,7 @@
 #include <vector>
 
 #include "platform/photo_file.h"
-
-// A photo's first block: what is read of it before it is handed over, and
-// all that a helper reads of it ahead of its turn.
-inline constexpr std::size_t kFirstBlock = 4 * 1024;
+#include "readahead/read_policy.h"
 
 // One argument of the run: its name, and whether it is a photo (it passed
 // the name test, which comes before any open). Only a photo is opened.

@@ -14,7 +14,7 @@
 #include "kit/exif_builder.h"
 #include "kit/record_compare.h"
 #include "steps/photonym.h"
-#include "steps/read_policy.h"
+#include "steps/read_and_parse.h"
 #include "support/sandbox.h"
 #include "support/test_names.h"
 
