@@ -272,9 +272,13 @@ bool out_of_files(int error) { return error == EMFILE || error == ENFILE; }
 
 namespace {
 
+// Whether `fd` is no open descriptor.
+bool is_free(int fd) { return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
+
 // The lowest free descriptors below `limit`, up to `wanted` of them, found by
 // poll() over a chunk of descriptors at a time: one that is not open is
-// answered POLLNVAL. Empty when poll() fails.
+// answered POLLNVAL, and so is one open for search alone (O_PATH, a photo's
+// folder), which fcntl() tells from a free one. Empty when poll() fails.
 std::vector<int> free_descriptors(int wanted, int limit) {
   constexpr int kChunk = 1024;
   std::vector<int> free;
@@ -284,7 +288,7 @@ std::vector<int> free_descriptors(int wanted, int limit) {
     for (int k = 0; k < count; ++k) chunk[k] = {base + k, 0, 0};
     if (::poll(chunk, static_cast<nfds_t>(count), 0) < 0) return {};
     for (int k = 0; k < count && static_cast<int>(free.size()) < wanted; ++k)
-      if (chunk[k].revents & POLLNVAL) free.push_back(chunk[k].fd);
+      if ((chunk[k].revents & POLLNVAL) && is_free(chunk[k].fd)) free.push_back(chunk[k].fd);
   }
   return free;
 }

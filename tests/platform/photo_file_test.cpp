@@ -116,20 +116,20 @@ void makeSocket(const fs::path& at) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, OpenRegular,
-    ::testing::Values(
-        RegularCase{"Regular", [](const fs::path& at) { std::ofstream(at) << "photo"; }, true, 0},
-        RegularCase{"ThroughALink",
-                    [](const fs::path& at) {
-                      std::ofstream(at.parent_path() / "real.jpg") << "photo";
-                      fs::create_symlink("real.jpg", at);
-                    },
-                    true, 0},
-        RegularCase{"Fifo", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }, false, 0},
-        RegularCase{"Directory", [](const fs::path& at) { fs::create_directory(at); }, false, 0},
-        RegularCase{"Device", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }, false, 0},
-        RegularCase{"Socket", makeSocket, false, 0},
-        RegularCase{"Nothing", [](const fs::path&) {}, false, ENOENT},
-        RegularCase{"DanglingLink", [](const fs::path& at) { fs::create_symlink("nowhere", at); }, false, ENOENT}),
+    ::testing::Values(RegularCase{"Regular", [](const fs::path& at) { std::ofstream(at) << "photo"; }, true, 0},
+                      RegularCase{"ThroughALink",
+                                  [](const fs::path& at) {
+                                    std::ofstream(at.parent_path() / "real.jpg") << "photo";
+                                    fs::create_symlink("real.jpg", at);
+                                  },
+                                  true, 0},
+                      RegularCase{"Fifo", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }, false, 0},
+                      RegularCase{"Directory", [](const fs::path& at) { fs::create_directory(at); }, false, 0},
+                      RegularCase{"Device", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }, false, 0},
+                      RegularCase{"Socket", makeSocket, false, 0},
+                      RegularCase{"Nothing", [](const fs::path&) {}, false, ENOENT},
+                      RegularCase{"DanglingLink", [](const fs::path& at) { fs::create_symlink("nowhere", at); }, false,
+                                  ENOENT}),
     exiftest::CaseName());
 
 // What a FIFO gives is read as long as it comes; once nothing has come for
@@ -173,6 +173,32 @@ TEST(RoomForFiles, CountsTheFreeDescriptors) {
   EXPECT_EQ(few, 4);
   EXPECT_EQ(none, 0);
   EXPECT_EQ(stillFree, free) << "every descriptor it took is given back";
+}
+
+// A folder held open for search alone (as a photo's folder is, where the
+// system has O_PATH) is no free descriptor, though poll() answers it as one.
+TEST(RoomForFiles, AFolderHeldForSearchIsNoFreeDescriptor) {
+#ifndef O_PATH
+  GTEST_SKIP() << "no O_PATH here";
+#else
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  auto isOpen = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
+  int highest = 0;
+  for (int fd = 0; fd < 1024; ++fd)
+    if (isOpen(fd)) highest = fd;
+  int limit = highest + 11, free = 0;
+  for (int fd = 0; fd < limit; ++fd) free += !isOpen(fd);
+  struct rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(limit);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  int room = room_for_files(1000);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  close(folder);
+  EXPECT_EQ(room, free);
+#endif
 }
 
 // Under a limit too high to poll below, with every descriptor it would poll
