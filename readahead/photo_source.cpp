@@ -174,13 +174,14 @@ void PhotoSource::read_ahead_after(std::size_t handled) {
 // is kept to what the process may still open, less what the run itself needs.
 bool PhotoSource::start_reading_ahead() {
   if (ahead_->gave_up) return false;
+  auto ring = std::make_unique<ReadRing>(photos_, for_rename_, kReserved);
   ReadAheadWindow& window = ahead_->window;
-  window.limit(room_for_files(static_cast<int>(ReadRing::kSize) + kReserved) - kReserved);
+  window.limit(ring->room());
   if (window.size() == 0) {
     ahead_->gave_up = true;
     return false;
   }
-  ahead_->ring = std::make_unique<ReadRing>(photos_, for_rename_);
+  ahead_->ring = std::move(ring);
   ahead_->ring->renames_made(ahead_->log.count());
   return true;
 }

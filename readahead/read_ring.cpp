@@ -33,8 +33,12 @@ PhotoFile ReadRing::open_regular_file(const char* path, bool for_rename, bool& o
   return file;
 }
 
-ReadRing::ReadRing(const std::vector<const char*>& names, bool for_rename, Opener opener)
-    : names_(names), for_rename_(for_rename), opener_(opener), slots_(kSize) {}
+ReadRing::ReadRing(const std::vector<const char*>& names, bool for_rename, int reserved, Opener opener)
+    : names_(names),
+      for_rename_(for_rename),
+      opener_(opener),
+      room_(std::max(room_for_files(static_cast<int>(kSize) + reserved) - reserved, 0)),
+      slots_(kSize) {}
 
 ReadRing::~ReadRing() {
   {
@@ -88,8 +92,7 @@ ReadRing::Taken ReadRing::take(std::size_t k, bool wait_for_helpers, PhotoFile& 
     // A run that renames waits for the whole window: the renames of all
     // those photos then follow one another with no read under way.
     owner_.wait(lock, [&] {
-      return failure_ || (next_ > k && slot.done && (!run_renames_ || in_flight_ == 0)) ||
-             (k >= next_ && k >= until_);
+      return failure_ || (next_ > k && slot.done && (!run_renames_ || in_flight_ == 0)) || (k >= next_ && k >= until_);
     });
     waiting_ = false;
     if (failure_) std::rethrow_exception(failure_);

@@ -42,10 +42,18 @@ class ReadRing {
   // `names`: the photos that may be read ahead, in the order of their turns;
   // they must outlive the ring. `for_rename`: they are opened to be renamed
   // (PhotoFile's own), not for reading alone. `opener` opens each (tests
-  // give their own).
-  ReadRing(const std::vector<const char*>& names, bool for_rename, Opener opener = open_regular_file);
+  // give their own). The ring starts every thread that reads ahead: before
+  // it can start one, it makes room in the process's table of open files
+  // for the photos it may hold and `reserved` descriptors beside them
+  // (room_for_files).
+  ReadRing(const std::vector<const char*>& names, bool for_rename, int reserved = 0, Opener opener = open_regular_file);
   // Ends the helpers; photos read ahead and never taken are closed.
   ~ReadRing();
+
+  // How many photos the process may hold open beside the `reserved`
+  // descriptors, as the ring found when it was made: at most kSize, and
+  // no fewer than none.
+  int room() const { return room_; }
   ReadRing(const ReadRing&) = delete;
   ReadRing& operator=(const ReadRing&) = delete;
 
@@ -117,6 +125,7 @@ class ReadRing {
   const std::vector<const char*>& names_;
   const bool for_rename_;
   Opener opener_;
+  int room_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable work_;   // helpers wait for a photo to read

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <thread>
@@ -141,7 +142,7 @@ TEST(ReadRing, WhatAHelperThrowsIsThrownAtTheHandling) {
   Photos photos(box, 12);
   static const char* failing = nullptr;
   failing = photos.names[5];
-  ReadRing ring(photos.names, true, [](const char* path, bool for_rename, bool& out_of_descriptors) {
+  ReadRing ring(photos.names, true, 0, [](const char* path, bool for_rename, bool& out_of_descriptors) {
     if (path == failing) throw std::bad_alloc();
     return ReadRing::open_regular_file(path, for_rename, out_of_descriptors);
   });
@@ -176,6 +177,46 @@ TEST(ReadRing, GivesBackItsDescriptors) {
     ReadRing::Taken taken = ring.take(k, true, file, block.data(), loaded);
     EXPECT_FALSE(taken.read_ahead) << k;
     EXPECT_FALSE(file.is_open()) << k;
+  }
+}
+
+// The threads of this process, as Linux counts them.
+int threadsOfThisProcess() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+// The ring makes room for the descriptors of its photos, beside those the
+// run keeps, when it is made: while the process runs one thread, before any
+// helper of its own starts.
+TEST(ReadRing, MakesRoomForItsPhotosBeforeItsHelpersStart) {
+  Sandbox box;
+  Photos photos(box, 4);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int highest = 0;
+  for (int fd = 0; fd < 1024; ++fd)
+    if (fcntl(fd, F_GETFD) != -1) highest = fd;
+  int free = 0;
+  for (int fd = 0; fd < highest + 20; ++fd) free += fcntl(fd, F_GETFD) == -1;
+  struct rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(highest + 20);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  int room = -1, roomBesideMore = -1, threads = -1;
+  {
+    ReadRing ring(photos.names, true, 5);
+    room = ring.room();
+    threads = threadsOfThisProcess();
+    ReadRing crowded(photos.names, true, free + 1);
+    roomBesideMore = crowded.room();
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(room, free - 5);
+  EXPECT_EQ(roomBesideMore, 0) << "no room beside more than the process may open";
+  if (threads != -1) {
+    EXPECT_EQ(threads, 1) << "no helper before a photo is allowed";
   }
 }
 

@@ -199,9 +199,10 @@ bool out_of_files(int error);
 bool file_system_gone(int error);
 
 // How many more files the process may hold open at once, counted up to
-// `wanted`, with room made for them in its table of open files. Called while
-// the process has one thread: a table that grows while threads run makes
-// them all wait for the system to retire the old one.
+// `wanted`, with room made for them in its table of open files. A table that
+// grows while threads run makes them all wait for the system to retire the
+// old one: the read-ahead's ring, which starts the process's other threads,
+// calls it before it starts them.
 int room_for_files(int wanted);
 
 #endif
