@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 #include "read_ahead_window.h"
+#include "read_buffer.h"
 #include "read_ring.h"
 #include "rename_log.h"
 
@@ -29,34 +31,51 @@ struct PhotoSource::Ahead {
   bool gave_up = false;            // no room for reading ahead
 };
 
+Photo::Photo(PhotoSource* source, const Argument& argument, std::size_t index, bool for_rename)
+    : source_(source),
+      name_(argument.name),
+      is_photo_(argument.is_photo),
+      index_(index),
+      file_(for_rename),
+      room_(borrow_read_buffer()),
+      room_size_(room_ ? kReadLimit : 0) {}
+
 Photo::Photo(Photo&& other) noexcept
     : source_(std::exchange(other.source_, nullptr)),
       name_(other.name_),
       is_photo_(other.is_photo_),
       index_(other.index_),
       file_(std::move(other.file_)),
-      loaded_(other.loaded_),
+      room_(std::exchange(other.room_, nullptr)),
+      room_size_(std::exchange(other.room_size_, 0)),
+      own_room_(std::move(other.own_room_)),
+      loaded_(std::exchange(other.loaded_, 0)),
       open_error_(other.open_error_),
       position_(other.position_) {}
 
 Photo::~Photo() {
   if (source_) source_->handled(*this);
+  if (!own_room_) give_back_read_buffer(room_);
 }
 
-// The buffer holds the bytes of the last argument handed over.
-bool Photo::holds_the_buffer() const { return source_ && source_->handed_ == index_ + 1; }
-
-std::string_view Photo::head() const {
-  if (!holds_the_buffer()) return {};
-  return {source_->buffer_.data(), loaded_};
+// Room of its own grows as it is read: most photos read aside need their
+// first block alone.
+void Photo::make_room(std::size_t size) {
+  if (size <= room_size_) return;
+  auto room = std::make_unique_for_overwrite<char[]>(size);
+  if (loaded_ > 0) std::memcpy(room.get(), room_, loaded_);
+  if (!own_room_) give_back_read_buffer(room_);
+  own_room_ = std::move(room);
+  room_ = own_room_.get();
+  room_size_ = size;
 }
 
 bool Photo::read_to(std::size_t size) {
-  if (!holds_the_buffer()) return false;
-  size = std::min(size, source_->buffer_.size());
+  size = std::min(size, kReadLimit);
   if (size <= loaded_) return true;
+  make_room(size);
   errno = 0;
-  std::size_t got = file_.read(source_->buffer_.data() + loaded_, size - loaded_);
+  std::size_t got = file_.read(room_ + loaded_, size - loaded_);
   loaded_ += got;
   if (loaded_ == size) return true;
   source_->failed(errno);
@@ -84,11 +103,8 @@ PhotoFile::Outcome Photo::outcome_of_failed_rename(const char* to, int error) {
   return outcome;
 }
 
-PhotoSource::PhotoSource(std::vector<Argument> arguments, bool for_rename, std::span<char> buffer, int fixed_window)
-    : arguments_(std::move(arguments)),
-      for_rename_(for_rename),
-      buffer_(buffer),
-      ahead_(std::make_unique<Ahead>(fixed_window)) {
+PhotoSource::PhotoSource(std::vector<Argument> arguments, bool for_rename, int fixed_window)
+    : arguments_(std::move(arguments)), for_rename_(for_rename), ahead_(std::make_unique<Ahead>(fixed_window)) {
   for (const Argument& argument : arguments_)
     if (argument.is_photo) photos_.push_back(argument.name);
   read_ahead_after(0);
@@ -103,8 +119,9 @@ Photo PhotoSource::next() {
   photo.position_ = next_photo_++;
   if (ahead_->ring) {
     PhotoFile early(for_rename_);
+    photo.make_room(kFirstBlock);
     ReadRing::Taken taken =
-        ahead_->ring->take(*photo.position_, ahead_->window.fixed(), early, buffer_.data(), photo.loaded_);
+        ahead_->ring->take(*photo.position_, ahead_->window.fixed(), early, photo.room_, photo.loaded_);
     if (taken.begun) ahead_->window.read_ahead(taken.took, taken.in_flight, taken.waited);
     if (taken.read_ahead && !ahead_->log.may_have_changed(photo.name_, early.identity(), taken.renames_seen)) {
       photo.file_ = std::move(early);
@@ -119,8 +136,20 @@ Photo PhotoSource::next() {
   return photo;
 }
 
+Photo PhotoSource::aside(const char* name) {
+  Photo photo(this, {name, true}, arguments_.size(), false);
+  open_and_read_first_block(photo);
+  return photo;
+}
+
 void PhotoSource::open_at_its_turn(Photo& photo) {
   auto start = Clock::now();
+  open_and_read_first_block(photo);
+  // How long a read at its turn takes tells what the storage is like.
+  ahead_->window.read_at_its_turn(Clock::now() - start);
+}
+
+bool PhotoSource::open_and_read_first_block(Photo& photo) {
   bool opened = photo.file_.open(photo.name_);
   int error = errno;
   if (!opened && out_of_files(errno) && ahead_->ring) {
@@ -129,17 +158,17 @@ void PhotoSource::open_at_its_turn(Photo& photo) {
     opened = photo.file_.open(photo.name_);
     error = errno;
   }
-  if (opened) {
-    std::size_t wanted = first_block_size(photo.file_.regular(), photo.file_.size());
-    errno = 0;
-    photo.loaded_ = photo.file_.read(buffer_.data(), wanted);
-    if (photo.loaded_ < wanted) failed(errno);
-  } else {
+  if (!opened) {
     photo.open_error_ = error;
     failed(error);
+    return false;
   }
-  // How long a read at its turn takes tells what the storage is like.
-  ahead_->window.read_at_its_turn(Clock::now() - start);
+  std::size_t wanted = first_block_size(photo.file_.regular(), photo.file_.size());
+  photo.make_room(wanted);
+  errno = 0;
+  photo.loaded_ = photo.file_.read(photo.room_, wanted);
+  if (photo.loaded_ < wanted) failed(errno);
+  return true;
 }
 
 void PhotoSource::handled(Photo& photo) {

@@ -47,7 +47,7 @@ int main(int argc, char** argv) try {
   if (options.names.empty()) help();
   int print_only = options.print_only ? 1 : 0;
 
-  PhotoSource photos(photo_arguments(options.names), print_only == 0, {buf, kReadLimit}, kFixedWindow);
+  PhotoSource photos(photo_arguments(options.names), print_only == 0, kFixedWindow);
   int counter = 0;
   std::string stamp;
   for (Photo photo : photos) {
@@ -63,8 +63,7 @@ int main(int argc, char** argv) try {
   int gone = photos.file_system_went_away();
   if (gone != 0) report_file_system_gone(gone);
 
-  delete[] buf;
-  buf = nullptr;
+  release_read_buffer();
   finish_output();
   return gone != 0 ? 1 : 0;
 } catch (const std::bad_alloc&) {

@@ -6,11 +6,8 @@
 #include <string>
 
 #include "exif.h"
-#include "readahead/read_policy.h"
 #include "steps/date_stamp.h"
 #include "steps/read_and_parse.h"
-
-char* buf = new char[kReadLimit];
 
 bool ends_in_jpg(const char* name) {
   std::size_t length = std::strlen(name);

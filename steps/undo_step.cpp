@@ -74,6 +74,12 @@ Ignored stamp_of(Photo& photo, const char* name, bool through_link, std::string&
   return read_date_stamp(photo, stamp, status);
 }
 
+// stamp_of the file at `name`, which is not the photo at its turn.
+Ignored read_aside(PhotoSource& photos, const char* name, bool through_link, std::string& stamp, int& status) {
+  Photo photo = photos.aside(name);
+  return stamp_of(photo, name, through_link, stamp, status);
+}
+
 }  // namespace
 
 UndoRun::UndoRun(std::span<char*> record_names, bool print_only) : print_only_(print_only) {
@@ -116,7 +122,7 @@ void UndoRun::report_problem(const UndoStep& step) {
 // kNone with the photo's stamp, kNoLongerThere, or why the file at the new
 // name is no photo (told here, but for kNoLongerThere). With -p, through
 // what the earlier steps left.
-Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, std::string& stamp) {
+Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, PhotoSource& photos, std::string& stamp) {
   Trace traced = trace(step.from);
   Ignored why = Ignored::kNone;
   int status = 0;
@@ -128,7 +134,7 @@ Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, std
     if (traced.left->there) stamp = traced.left->stamp;
     why = traced.left->there ? Ignored::kNone : traced.followed ? Ignored::kDanglingLink : Ignored::kNoLongerThere;
   } else {
-    why = read_aside(traced.end.c_str(), true, stamp, status);
+    why = read_aside(photos, traced.end.c_str(), true, stamp, status);
   }
   if (why != Ignored::kNone && why != Ignored::kNoLongerThere) print_no_stamp(why, step.from, status, stamp);
   return why;
@@ -136,27 +142,19 @@ Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, std
 
 // Whether a photo of the line's date is at its old name, as when the rename
 // that the line announced never happened.
-bool UndoRun::still_at_its_old_name(const UndoStep& step, const Photo& at_new_name) {
+bool UndoRun::still_at_its_old_name(const UndoStep& step, const Photo& at_new_name, PhotoSource& photos) {
   Trace traced = trace(step.to);
   std::string stamp;
   int status = 0;
   if (!traced.through_steps) {
     // The two names of a line lie in one directory.
     if (at_new_name.directory_missing()) return false;
-    return read_aside(step.to, false, stamp, status) == Ignored::kNone && gives_a_date_name(step, stamp);
+    return read_aside(photos, step.to, false, stamp, status) == Ignored::kNone && gives_a_date_name(step, stamp);
   }
   if (traced.loops) return false;
   if (traced.left) return traced.left->there && gives_a_date_name(step, traced.left->stamp);
-  return read_aside(traced.end.c_str(), true, stamp, status) == Ignored::kNone && gives_a_date_name(step, stamp);
-}
-
-// stamp_of the file at `name`, read into a buffer of its own: the photo
-// source's holds the next photos.
-Ignored UndoRun::read_aside(const char* name, bool through_link, std::string& stamp, int& status) {
-  if (old_name_buffer_.empty()) old_name_buffer_.resize(kReadLimit);
-  PhotoSource there({{name, true}}, false, old_name_buffer_);
-  Photo photo = there.next();
-  return stamp_of(photo, name, through_link, stamp, status);
+  return read_aside(photos, traced.end.c_str(), true, stamp, status) == Ignored::kNone &&
+         gives_a_date_name(step, stamp);
 }
 
 // With -p, what an earlier step left at `name`, where one left anything.
@@ -222,7 +220,7 @@ void UndoRun::print_only(const UndoStep& step, const std::string& stamp) {
   simulated_[keys_.key(step.to)] = std::move(moved);
 }
 
-void UndoRun::take_back(Photo& photo) {
+void UndoRun::take_back(Photo& photo, PhotoSource& photos) {
   const UndoStep& step = plan_.steps[photo.index()];
   if (step.why != Ignored::kNone) {
     report_problem(step);
@@ -231,9 +229,9 @@ void UndoRun::take_back(Photo& photo) {
   Tried& tried = tried_[step.record];
   ++tried.steps;
   std::string stamp;
-  Ignored at_new_name = what_is_at_the_new_name(step, photo, stamp);
+  Ignored at_new_name = what_is_at_the_new_name(step, photo, photos, stamp);
   if (at_new_name == Ignored::kNoLongerThere) {
-    if (still_at_its_old_name(step, photo)) {
+    if (still_at_its_old_name(step, photo, photos)) {
       print_ignored(Ignored::kNotRenamedInThatRun, step.to);
     } else {
       print_ignored(Ignored::kNoLongerThere, step.from);

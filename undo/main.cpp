@@ -46,12 +46,11 @@ int main(int argc, char** argv) try {
   if (options.names.empty() && standard_input_is_a_terminal()) help();
 
   UndoRun undo(options.names, options.print_only);
-  PhotoSource photos(undo.arguments(), !options.print_only, {buf, kReadLimit}, kFixedWindow);
-  for (Photo photo : photos) undo.take_back(photo);
+  PhotoSource photos(undo.arguments(), !options.print_only, kFixedWindow);
+  for (Photo photo : photos) undo.take_back(photo, photos);
   undo.finish();
 
-  delete[] buf;
-  buf = nullptr;
+  release_read_buffer();
   finish_output();
   return undo.status();
 } catch (const std::bad_alloc&) {

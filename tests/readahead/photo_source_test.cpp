@@ -26,9 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using photonymtest::Sandbox;
 
-// The read buffer of a run.
-std::vector<char> buffer(300000);
-
 // Paths of files in the sandbox, kept alive for the source, and the
 // arguments that name them: photos, unless `is_photo` says otherwise.
 struct Names {
@@ -62,7 +59,7 @@ TEST_P(Source, HandsOverTheArgumentsInOrder) {
     box.write(name, std::string(static_cast<std::size_t>(5000 + k), static_cast<char>('a' + k % 26)));
     names.add(name, photo);
   }
-  PhotoSource source(names.arguments(), false, buffer, GetParam());
+  PhotoSource source(names.arguments(), false, GetParam());
   ASSERT_EQ(source.size(), 30u);
   std::size_t k = 0;
   for (Photo photo : source) {
@@ -83,21 +80,56 @@ TEST_P(Source, HandsOverTheArgumentsInOrder) {
   EXPECT_EQ(k, 30u);
 }
 
-// A photo's head is the source's buffer: once the next argument is handed
-// over, it is that one's.
-TEST_P(Source, AHeadLastsUntilTheNextArgument) {
+// A photo's head is its own as long as it lives: a photo handed over while
+// an earlier one is still held, and a file read aside meanwhile, each have
+// their own bytes, and each reads on into them.
+TEST_P(Source, AHeadLastsAsLongAsItsPhoto) {
+  Sandbox box;
+  box.write("a.jpg", std::string(6000, 'a'));
+  box.write("b.jpg", std::string(7000, 'b'));
+  box.write("c.jpg", std::string(8000, 'c'));
+  Names names(box);
+  names.add("a.jpg").add("b.jpg");
+  std::string aside = (box.dir() / "c.jpg").string();
+  PhotoSource source(names.arguments(), false, GetParam());
+  Photo first = source.next();
+  EXPECT_EQ(first.head(), std::string(kFirstBlock, 'a'));
+  Photo second = source.next();
+  Photo third = source.aside(aside.c_str());
+  EXPECT_EQ(third.index(), source.size());
+  ASSERT_TRUE(first.read_to(6000));
+  ASSERT_TRUE(second.read_to(7000));
+  ASSERT_TRUE(third.read_to(8000));
+  EXPECT_FALSE(third.read_to(8001)) << "the file gave fewer";
+  EXPECT_EQ(first.head(), std::string(6000, 'a'));
+  EXPECT_EQ(second.head(), std::string(7000, 'b'));
+  EXPECT_EQ(third.head(), std::string(8000, 'c'));
+  Photo moved = std::move(first);
+  EXPECT_EQ(moved.head(), std::string(6000, 'a')) << "the bytes go with the photo";
+}
+
+// The photo at its turn reads into the process's read buffer, which it gives
+// back when it is handed back: the next one reads into it again. A file
+// read aside while one holds it has room of its own.
+TEST(Source, ThePhotoAtItsTurnHoldsTheReadBuffer) {
   Sandbox box;
   box.write("a.jpg", "the first photo");
   box.write("b.jpg", "the second photo");
   Names names(box);
   names.add("a.jpg").add("b.jpg");
-  PhotoSource source(names.arguments(), false, buffer, GetParam());
-  Photo first = source.next();
-  EXPECT_EQ(first.head(), "the first photo");
+  std::string other = names.path(1);
+  PhotoSource source(names.arguments(), false);
+  const char* buffer = nullptr;
+  {
+    Photo first = source.next();
+    buffer = first.head().data();
+    Photo aside = source.aside(other.c_str());
+    EXPECT_EQ(aside.head(), "the second photo");
+    EXPECT_NE(aside.head().data(), buffer);
+  }
   Photo second = source.next();
   EXPECT_EQ(second.head(), "the second photo");
-  EXPECT_EQ(first.head(), "");
-  EXPECT_FALSE(first.read_to(100));
+  EXPECT_EQ(second.head().data(), buffer);
 }
 
 // x/T.jpg is renamed away, and x/DSC.jpg takes its name: the third photo,
@@ -109,7 +141,7 @@ TEST_P(Source, OpensAgainWhatARenameMayHaveChanged) {
   Names names(box);
   names.add("x/T.jpg").add("x/DSC.jpg").add("x/T.jpg");
   std::string t = names.path(0), u = (box.dir() / "x/U.jpg").string();
-  PhotoSource source(names.arguments(), true, buffer, GetParam());
+  PhotoSource source(names.arguments(), true, GetParam());
   {
     Photo first = source.next();
     EXPECT_EQ(first.head(), "the first photo");
@@ -144,7 +176,7 @@ TEST(Source, ThePhotoAtItsTurnGetsTheDescriptorsOfThoseReadAhead) {
       box.write("p" + std::to_string(k) + ".jpg", "photo " + std::to_string(k));
       names.add("p" + std::to_string(k) + ".jpg");
     }
-    PhotoSource source(names.arguments(), false, buffer, window);
+    PhotoSource source(names.arguments(), false, window);
     { Photo first = source.next(); }
     struct rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -211,7 +243,7 @@ TEST(TookEffect, WhereTheOldNameIsFreeAndThePhotoAtTheNew) {
       Names names(box);
       names.add("a.jpg");
       std::string t = (box.dir() / "t.jpg").string();
-      PhotoSource source(names.arguments(), true, buffer);
+      PhotoSource source(names.arguments(), true);
       Photo photo = source.next();
       ASSERT_TRUE(photo.is_open());
       c.arrange(box.dir());

@@ -96,7 +96,7 @@ TEST_P(FirstBlock, GivesTheEagerResult) {
   Sandbox box;
   box.write("f.jpg", file);
   std::string path = (box.dir() / "f.jpg").string();
-  PhotoSource source({{path.data(), true}}, false, {buf, kReadLimit});
+  PhotoSource source({{path.data(), true}}, false);
   Photo photo = source.next();
   ASSERT_TRUE(photo.is_open());
   EXIFInfo lazy;
@@ -184,7 +184,7 @@ TEST(FirstBlock, PipeIsReadEagerly) {
   file.resize(kLimit + 1, '\0');
   std::thread writer = photonymtest::feedPipe(fds[1], file);
   std::string path = "/dev/fd/" + std::to_string(fds[0]);
-  PhotoSource source({{path.data(), true}}, false, {buf, kReadLimit});
+  PhotoSource source({{path.data(), true}}, false);
   Photo photo = source.next();
   ASSERT_TRUE(photo.is_open());
   EXPECT_FALSE(photo.regular());

@@ -24,7 +24,7 @@ TEST(Hostile, FileThatVanishesBeforeTheRename) {
   box.write("IMG_0001.jpg", kPhoto);
   std::string path = (box.dir() / "IMG_0001.jpg").string();
   std::string stamp;
-  PhotoSource source({{path.data(), true}}, true, {buf, kReadLimit});
+  PhotoSource source({{path.data(), true}}, true);
   Photo photo = source.next();
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();

@@ -5,14 +5,15 @@
 // loop sees of a photo is what a run that opens each photo only at its turn
 // would see. What the read-ahead must hear from the loop (a photo is done
 // with, about to be renamed, or was renamed) it hears through the Photo the
-// loop holds.
+// loop holds. A photo's bytes are its own for as long as it lives: the
+// photo at its turn holds the process's read buffer, and gives it back
+// when it is handed back.
 #ifndef PHOTONYM_READAHEAD_PHOTO_SOURCE_H
 #define PHOTONYM_READAHEAD_PHOTO_SOURCE_H
 
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -37,7 +38,8 @@ class Photo {
   ~Photo();
 
   const char* name() const { return name_; }
-  // Its place among the arguments, from 0.
+  // Its place among the arguments, from 0 (its source's size() for a file
+  // read aside).
   std::size_t index() const { return index_; }
   bool is_photo() const { return is_photo_; }
   // False for an argument that is no photo, and for a photo that could not be
@@ -55,11 +57,10 @@ class Photo {
 
   // Its first bytes, as far as they are read: its first block (less of a
   // smaller file, none of a file that is not a regular file, whose size is
-  // not known), then as far as read_to went. Empty once a later argument is
-  // handed over, whose bytes take their place.
-  std::string_view head() const;
+  // not known), then as far as read_to went. They last as long as the photo.
+  std::string_view head() const { return {room_, loaded_}; }
   // Reads on, until the first `size` bytes of the file are in the head (at
-  // most the source's buffer). False when the file gave fewer.
+  // most kReadLimit). False when the file gave fewer.
   bool read_to(std::size_t size);
   // Reading is over: the file is closed unless it is to be renamed.
   void done_reading() { file_.done_reading(); }
@@ -76,15 +77,21 @@ class Photo {
 
  private:
   friend class PhotoSource;
-  Photo(PhotoSource* source, const Argument& argument, std::size_t index, bool for_rename)
-      : source_(source), name_(argument.name), is_photo_(argument.is_photo), index_(index), file_(for_rename) {}
-  bool holds_the_buffer() const;
+  Photo(PhotoSource* source, const Argument& argument, std::size_t index, bool for_rename);
+  // Room for the first `size` bytes, those loaded kept.
+  void make_room(std::size_t size);
 
   PhotoSource* source_;
   const char* name_;
   bool is_photo_;
   std::size_t index_;
   PhotoFile file_;
+  // Where its head lies: the process's read buffer, borrowed for the photo
+  // at its turn, or room of its own (for a photo handed over while another
+  // holds the buffer, or read aside).
+  char* room_ = nullptr;
+  std::size_t room_size_ = 0;
+  std::unique_ptr<char[]> own_room_;
   std::size_t loaded_ = 0;
   int open_error_ = 0;
   std::optional<std::size_t> position_;  // among the source's photos
@@ -93,10 +100,9 @@ class Photo {
 class PhotoSource {
  public:
   // The arguments are handed over in this order. `for_rename`: the photos
-  // will be renamed. `buffer`: where the bytes read of the photo at its turn
-  // lie (the process's read buffer). `fixed_window` > 0 reads that many ahead
-  // from the first photo on (for tests).
-  PhotoSource(std::vector<Argument> arguments, bool for_rename, std::span<char> buffer, int fixed_window = 0);
+  // will be renamed. `fixed_window` > 0 reads that many ahead from the first
+  // photo on (for tests).
+  PhotoSource(std::vector<Argument> arguments, bool for_rename, int fixed_window = 0);
   ~PhotoSource();
   PhotoSource(const PhotoSource&) = delete;
   PhotoSource& operator=(const PhotoSource&) = delete;
@@ -109,6 +115,11 @@ class PhotoSource {
   // The next argument, open unless it is no photo or cannot be opened, with
   // its first block read. Called at most size() times.
   Photo next();
+  // The file `name`, which is none of the arguments, opened now for reading
+  // alone, with its first block read: a file that the loop looks at beside
+  // the photo at its turn (photonym-undo, at the old name of a line). Its
+  // index() is size(); the read-ahead takes no notice of it.
+  Photo aside(const char* name);
 
   // Every argument in order, as next() gives them: for (Photo photo : source).
   class Iterator {
@@ -134,6 +145,7 @@ class PhotoSource {
   struct Ahead;  // the read-ahead: its window, its ring and the renames it must hear of
 
   void open_at_its_turn(Photo& photo);
+  bool open_and_read_first_block(Photo& photo);
   void handled(Photo& photo);
   void before_rename();
   void renamed(const Photo& photo, const char* to);
@@ -146,9 +158,12 @@ class PhotoSource {
   std::size_t handed_ = 0;           // arguments handed over
   std::size_t next_photo_ = 0;       // the position of the next photo among the photos
   bool for_rename_;
-  std::span<char> buffer_;
   std::unique_ptr<Ahead> ahead_;
   int gone_ = 0;
 };
+
+// Releases the process's read buffer, once the last photo of the run is
+// handed back; photos handed over after that read into room of their own.
+void release_read_buffer();
 
 #endif

@@ -11,10 +11,6 @@
 #include "readahead/photo_source.h"
 #include "record/ignored.h"
 
-// The process-wide read buffer of kReadLimit bytes, into which the photo
-// source reads the photo at its turn.
-extern char* buf;
-
 // True when the name is at least four characters long and ends in ".jpg" in
 // any ASCII letter case.
 bool ends_in_jpg(const char* name);

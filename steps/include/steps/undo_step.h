@@ -27,12 +27,13 @@ class UndoRun {
   // step, a photo where the step has a rename to take back.
   std::vector<Argument> arguments();
 
-  // Takes back the step of the argument `photo`, the file at its new name:
+  // Takes back the step of the argument `photo`, the file at its new name,
+  // handed over by `photos` (which reads any other file the step looks at):
   // tells why not, where the line cannot be taken back, nothing is there, or
   // the file there is not a photo taken in the minute of the line's date
   // names; else writes "NEW : OLD" with -p (and the refusal that the run
   // would meet), or renames it back.
-  void take_back(Photo& photo);
+  void take_back(Photo& photo, PhotoSource& photos);
 
   // After the last step: for a record none of whose names was there, a line
   // that says that names are relative to the folder photonym ran in.
@@ -64,9 +65,8 @@ class UndoRun {
   };
 
   void report_problem(const UndoStep& step);
-  Ignored what_is_at_the_new_name(const UndoStep& step, Photo& photo, std::string& stamp);
-  bool still_at_its_old_name(const UndoStep& step, const Photo& at_new_name);
-  Ignored read_aside(const char* name, bool through_link, std::string& stamp, int& status);
+  Ignored what_is_at_the_new_name(const UndoStep& step, Photo& photo, PhotoSource& photos, std::string& stamp);
+  bool still_at_its_old_name(const UndoStep& step, const Photo& at_new_name, PhotoSource& photos);
   bool is_taken(const char* name);
   const Simulated* simulated_at(const char* name);
   Trace trace(const char* name);
@@ -81,7 +81,6 @@ class UndoRun {
   // took, and the stamp of the photo each took, by the key of each name.
   std::unordered_map<std::string, Simulated> simulated_;
   EntryKeys keys_;
-  std::vector<char> old_name_buffer_;  // the read buffer of a photo at a step's old name
 };
 
 #endif
