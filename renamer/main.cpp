@@ -50,7 +50,7 @@ int main(int argc, char** argv) try {
   PhotoSource photos(photo_arguments(options.names), print_only == 0, kFixedWindow);
   int counter = 0;
   std::string stamp;
-  for (Photo photo : photos) {
+  for (Photo& photo : photos) {
     if (!photo.is_photo()) {
       print_ignored(Ignored::kNotJpg, photo.name());
       continue;

@@ -47,7 +47,7 @@ int main(int argc, char** argv) try {
 
   UndoRun undo(options.names, options.print_only);
   PhotoSource photos(undo.arguments(), !options.print_only, kFixedWindow);
-  for (Photo photo : photos) undo.take_back(photo, photos);
+  for (Photo& photo : photos) undo.take_back(photo, photos);
   undo.finish();
 
   release_read_buffer();

@@ -62,7 +62,7 @@ TEST_P(Source, HandsOverTheArgumentsInOrder) {
   PhotoSource source(names.arguments(), false, GetParam());
   ASSERT_EQ(source.size(), 30u);
   std::size_t k = 0;
-  for (Photo photo : source) {
+  for (Photo& photo : source) {
     EXPECT_EQ(photo.index(), k);
     EXPECT_EQ(photo.name(), names.path(k));
     if (k % 5 == 4) {
@@ -78,6 +78,31 @@ TEST_P(Source, HandsOverTheArgumentsInOrder) {
     ++k;
   }
   EXPECT_EQ(k, 30u);
+}
+
+// The iterator hands over one argument at a time: looking at the photo at
+// its turn again hands over nothing, and the photo is handed back (here,
+// its read buffer) before the next is handed over.
+TEST_P(Source, TheIteratorHandsOverOnlyOnItsStep) {
+  Sandbox box;
+  box.write("a.jpg", "the first photo");
+  box.write("b.jpg", "the second photo");
+  Names names(box);
+  names.add("a.jpg").add("b.jpg");
+  PhotoSource source(names.arguments(), false, GetParam());
+  auto at = source.begin();
+  ASSERT_TRUE(at != source.end());
+  Photo& first = *at;
+  EXPECT_EQ(&*at, &first);
+  EXPECT_EQ((*at).index(), 0u);
+  const char* bytes = first.head().data();
+  ++at;
+  ASSERT_TRUE(at != source.end());
+  EXPECT_EQ((*at).index(), 1u);
+  EXPECT_EQ((*at).head(), "the second photo");
+  EXPECT_EQ((*at).head().data(), bytes) << "in the buffer the first gave back";
+  ++at;
+  EXPECT_FALSE(at != source.end());
 }
 
 // A photo's head is its own as long as it lives: a photo handed over while

@@ -121,24 +121,31 @@ class PhotoSource {
   // index() is size(); the read-ahead takes no notice of it.
   Photo aside(const char* name);
 
-  // Every argument in order, as next() gives them: for (Photo photo : source).
+  // Every argument not yet handed over, in order, as next() gives them, each
+  // handed back before the next is handed over: for (Photo& photo : source).
+  // The iterator holds the photo at its turn; only ++ hands over the next.
+  class End {};
   class Iterator {
    public:
-    Photo operator*() const { return source_->next(); }
+    Photo& operator*() { return *photo_; }
     Iterator& operator++() {
-      ++at_;
+      photo_.reset();
+      hand_over();
       return *this;
     }
-    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+    bool operator!=(End) const { return photo_.has_value(); }
 
    private:
     friend class PhotoSource;
-    Iterator(PhotoSource* source, std::size_t at) : source_(source), at_(at) {}
+    explicit Iterator(PhotoSource* source) : source_(source) { hand_over(); }
+    void hand_over() {
+      if (source_->handed_ < source_->size()) photo_.emplace(source_->next());
+    }
     PhotoSource* source_;
-    std::size_t at_;
+    std::optional<Photo> photo_;
   };
-  Iterator begin() { return {this, handed_}; }
-  Iterator end() { return {this, arguments_.size()}; }
+  Iterator begin() { return Iterator(this); }
+  End end() { return {}; }
 
  private:
   friend class Photo;
