@@ -7,10 +7,15 @@ include(CMakePackageConfigHelpers)
 install(TARGETS photonym_exif EXPORT photonymTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/photonym)
-if(TARGET photonym)
-  install(TARGETS photonym photonym-undo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_BINARY_DIR}/photonym.1 ${PROJECT_BINARY_DIR}/photonym-undo.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The programs (cmake/programs.cmake) and their manual pages.
+get_property(programs GLOBAL PROPERTY PHOTONYM_PROGRAMS)
+if(programs)
+  set(pages "")
+  foreach(program ${programs})
+    list(APPEND pages ${PROJECT_BINARY_DIR}/${program}.1)
+  endforeach()
+  install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 install(EXPORT photonymTargets NAMESPACE photonym:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/photonym)

@@ -1,38 +1,21 @@
-#include "platform/start_up.h"
-
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+
+#include "platform/start_up.h"
+#include "start_up_ending.h"
 
 namespace {
 
-// glibc's getopt reorders the arguments unless the option string starts with
-// '+'; the file names must stay where they are, and "a.jpg -p" names two files.
-#ifdef __GLIBC__
-constexpr const char* kOptions = "+hp";
-#else
-constexpr const char* kOptions = "hp";
-#endif
+void (*last_words[4])() = {};
+int given = 0;
 
 }  // namespace
 
-Options read_options(int argc, char** argv, void (*help)()) {
-  opterr = 0;
-  Options options;
-  for (int option; (option = getopt(argc, argv, kOptions)) != -1;) {
-    switch (option) {
-      case 'h':
-        help();
-        std::exit(0);
-      case 'p':
-        options.print_only = true;
-        break;
-      default:
-        std::fputs("ERROR: No such option. -h for help.\n", stderr);
-        std::exit(1);
-    }
-  }
-  options.names = std::span<char*>(argv + optind, argv + argc);
-  return options;
+void at_end_at_once(void (*words)()) {
+  if (given < static_cast<int>(std::size(last_words))) last_words[given++] = words;
+}
+
+void end_at_once(int status) {
+  while (given > 0) last_words[--given]();
+  end_the_process_at_once(status);
 }

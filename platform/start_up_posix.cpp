@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/start_up.h"
+#include "start_up_ending.h"
 
 void prepare_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -17,6 +19,6 @@ void prepare_standard_streams() {
 
 void prepare_arguments(int&, char**&) {}
 
-void restore_console() {}
-
 int output_error(int error) { return error; }
+
+void end_the_process_at_once(int status) { std::_Exit(status); }

@@ -23,6 +23,7 @@
 
 #include "platform/names.h"
 #include "platform/start_up.h"
+#include "start_up_ending.h"
 #include "windows_text.h"
 
 namespace {
@@ -146,6 +147,11 @@ void append_expanded(std::wstring_view argument, std::vector<std::string>& words
 // own, and the code page is given back once.
 std::atomic<UINT> console_code_page{0};
 
+void restore_console() {
+  UINT previous = console_code_page.exchange(0);
+  if (previous != 0) SetConsoleOutputCP(previous);
+}
+
 bool is_console(DWORD standard_stream) {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(standard_stream), &mode) != 0;
@@ -181,9 +187,9 @@ void prepare_standard_streams() {
   use_utf8_console();
 }
 
-void restore_console() {
-  UINT previous = console_code_page.exchange(0);
-  if (previous != 0) SetConsoleOutputCP(previous);
+void end_the_process_at_once(int status) {
+  restore_console();
+  std::_Exit(status);
 }
 
 int output_error(int error) {

@@ -2,16 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/start_up.h"
 #include "record/names.h"
 #include "record/words.h"
-
-#ifdef PHOTONYM_COVERAGE_BUILD
-extern "C" int __llvm_profile_write_file(void);
-#endif
 
 namespace {
 
@@ -77,21 +72,8 @@ void finish_output() {
   if (std::fclose(stdout) != 0) output_failed(errno);
 }
 
-void memory_ran_out() {
-  hand_over_output();
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(kOutOfMemory.size()), kOutOfMemory.data());
-  restore_console();
-  std::exit(1);
-}
-
 void output_failed(int error) {
   std::fprintf(stderr, "%.*s%s\n", static_cast<int>(kCannotWrite.size()), kCannotWrite.data(),
                std::strerror(output_error(error != 0 ? error : EIO)));
-  restore_console();
-#ifdef PHOTONYM_COVERAGE_BUILD
-  // _Exit skips the handler that writes a coverage build's profile.
-  (void)__llvm_profile_write_file();
-#endif
-  // _Exit, not exit: exit would try once more to write what is buffered.
-  std::_Exit(1);
+  end_at_once(1);
 }

@@ -18,6 +18,6 @@ for program in "$build"/photonym "$build"/photonym-undo "$build"/photonym*_read_
 done
 # shellcheck disable=SC2086 # one word per program
 llvm-cov report $objects -instr-profile="$build/coverage.profdata" -show-branch-summary \
-  "$source/exif" "$source/platform" "$source/record" "$source/readahead" "$source/steps" "$source/renamer" \
-  "$source/undo"
+  "$source/exif" "$source/platform" "$source/record" "$source/readahead" "$source/shell" "$source/steps" \
+  "$source/renamer" "$source/undo"
 echo "Line by line: llvm-cov show $objects -instr-profile=$build/coverage.profdata -show-branches=count <source file>"

@@ -51,11 +51,8 @@ void hand_over_output();
 void finish_output();
 
 // Says on standard error that standard output failed with `error`, and ends
-// the process with status 1. Nothing more is written to standard output.
+// the process at once with status 1 (end_at_once): the record would no
+// longer tell what the run did. Nothing more is written to standard output.
 [[noreturn]] void output_failed(int error);
-
-// Hands over the lines written so far, says on standard error that memory
-// ran out, and ends the process with status 1.
-[[noreturn]] void memory_ran_out();
 
 #endif
