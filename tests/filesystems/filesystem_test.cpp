@@ -565,10 +565,8 @@ Kind slowfsKind(const char* name, std::vector<std::string> options) {
   std::vector<std::string> mount = {PHOTONYM_SLOWFS, "-f"};
   mount.insert(mount.end(), options.begin(), options.end());
   mount.insert(mount.end(), {"{folder}", "{mnt}"});
-  return Kind{.name = name,
-              .mount = mount,
-              .driver = photonymtest::Driver::kForeground,
-              .store = photonymtest::Store::kFolder};
+  return Kind{
+      .name = name, .mount = mount, .driver = photonymtest::Driver::kForeground, .store = photonymtest::Store::kFolder};
 }
 #endif
 
@@ -744,8 +742,8 @@ TEST(LostAnswers, AWebDavMoveWhoseAnswerIsLost) {
   both.errToOut = true;
   {
     Mounted mounted(dav, scratch.path());
-    EXPECT_EQ(photonymtest::waitFor(photonymtest::spawnPhotonym(mounted.mountPoint() / "photos", {"IMG_0042.JPG"}, both)),
-              0);
+    EXPECT_EQ(
+        photonymtest::waitFor(photonymtest::spawnPhotonym(mounted.mountPoint() / "photos", {"IMG_0042.JPG"}, both)), 0);
   }
   EXPECT_TRUE(proxy.answerLost());
   EXPECT_EQ(photonymtest::readAll(both.out),
@@ -758,9 +756,9 @@ TEST(LostAnswers, AWebDavMoveWhoseAnswerIsLost) {
   undo.errToOut = true;
   {
     Mounted again(dav, scratch.path());
-    EXPECT_EQ(photonymtest::waitFor(
-                  photonymtest::spawnPhotonym(again.mountPoint() / "photos", {both.out.string()}, undo)),
-              0);
+    EXPECT_EQ(
+        photonymtest::waitFor(photonymtest::spawnPhotonym(again.mountPoint() / "photos", {both.out.string()}, undo)),
+        0);
   }
   EXPECT_EQ(photonymtest::readAll(undo.out), "2013-05-12_1422-042.jpg-> IMG_0042.JPG\n");
   EXPECT_EQ(differences({{"IMG_0042.JPG", kPhoto}}, photonymtest::listTree(photos)), "");
@@ -781,7 +779,8 @@ TEST_P(DaemonVanishes, ARenameWhoseDaemonIsGoneIsNotToldAsRefused) {
 #ifndef PHOTONYM_SLOWFS
   GTEST_SKIP() << "not run: slowfs is not built (libfuse3-dev)";
 #else
-  const Kind vanishing = slowfsKind("slowfs_vanishing", {std::string("--delay=") + GetParam(), "--vanish-after-rename"});
+  const Kind vanishing =
+      slowfsKind("slowfs_vanishing", {std::string("--delay=") + GetParam(), "--vanish-after-rename"});
   std::string why = photonymtest::whyNotMountable(vanishing);
   if (!why.empty()) GTEST_SKIP() << "not run: " << why;
   OwnScratch scratch("vanishing");
@@ -815,16 +814,19 @@ TEST_P(DaemonVanishes, ARenameWhoseDaemonIsGoneIsNotToldAsRefused) {
 INSTANTIATE_TEST_SUITE_P(Delays, DaemonVanishes, ::testing::Values("0", "200"),
                          [](const auto& p) { return std::string("delay_") + p.param + "ms"; });
 
-// photonym over `names` in `dir`, with its record (both streams) written into
-// a pipe that holds little: the run waits on its record wherever the test
-// stops reading it, before the rename of the line it writes.
+// photonym (or `program`) over `names` in `dir`, with its record (both
+// streams) written into a pipe that holds little: the run waits on its
+// record wherever the test stops reading it, before the rename of the line
+// it writes.
 class RunOnAPipe {
  public:
-  RunOnAPipe(const fs::path& dir, const std::vector<std::string>& names) {
+  RunOnAPipe(const fs::path& dir, const std::vector<std::string>& names,
+             const fs::path& program = photonymtest::kPhotonymBinary) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
     if (fcntl(fds[1], F_SETPIPE_SZ, 4096) <= 0) throw std::runtime_error("F_SETPIPE_SZ");
     photonymtest::Launch how;
+    how.program = program;
     how.outFd = fds[1];
     how.errToOut = true;
     pid_ = photonymtest::spawnPhotonym(dir, names, how);
@@ -949,6 +951,51 @@ void expectAsRecorded(const std::string& record, const std::map<std::string, std
 
 class MountGoesAway : public ::testing::TestWithParam<std::tuple<std::string, GoneBy>> {};
 
+struct RunThatMetAnEnd {
+  int status;
+  std::string record;
+};
+
+// `program` over `arguments` in `dir` on the mount, whose daemon is ended
+// by `how` once the run waits on its record after its first lines; a
+// stopped daemon is ended whatever happens, so that the mount can go.
+RunThatMetAnEnd runWhileTheMountGoes(const Mounted& mounted, const fs::path& dir,
+                                     const std::vector<std::string>& arguments, const fs::path& program, GoneBy how,
+                                     const fs::path& scratch) {
+  std::string connection = photonymtest::FuseControl::connectionOf(mounted.mountPoint());
+  std::unique_ptr<photonymtest::FuseControl> control;
+  if (how == GoneBy::kFreeze) control = std::make_unique<photonymtest::FuseControl>(scratch / "fusectl");
+  RunOnAPipe run(dir, arguments, program);
+  struct Ended {
+    const Mounted& mounted;
+    ~Ended() { mounted.signalDrivers(SIGKILL); }
+  } ended{mounted};
+  run.readLines(10);
+  run.waitUntilWaitingIn("pipe_write", true);
+  if (how == GoneBy::kKill) {
+    mounted.signalDrivers(SIGKILL);
+  } else {
+    mounted.signalDrivers(SIGSTOP);
+    run.readSome();
+    run.waitUntilWaitingIn("request_wait_answer", false);
+    control->abort(connection);
+  }
+  int status = run.finish();
+  return {status, run.record()};
+}
+
+// The record of a run during which a file system went away ends with one
+// line that says so, and the run with status 1.
+void expectGoneSaidOnceAtTheEnd(const std::string& record, int status) {
+  EXPECT_EQ(status, 1) << record;
+  const std::string gone = "ERROR: a file system went away during the run: ";
+  std::size_t last = record.rfind('\n', record.size() - 2) + 1;
+  EXPECT_EQ(record.find(gone), last) << "said once, at the end: " << record;
+  EXPECT_TRUE(record.substr(last) == gone + "Transport endpoint is not connected\n" ||
+              record.substr(last) == gone + "Software caused connection abort\n")
+      << record.substr(last);
+}
+
 // A mount gone in the middle of a run, read ahead of many photos: the run
 // goes on to its end and gives every photo its lines, tells the renames that
 // never reached the daemon as refused, says once at the end that a file
@@ -977,35 +1024,12 @@ TEST_P(MountGoesAway, TheRunSaysSoAndTheUndoGivesEveryNameBack) {
     }
     mounted.settle();
     store = mounted.storeFolder(box.dir());
-    std::string connection = photonymtest::FuseControl::connectionOf(mounted.mountPoint());
-    std::unique_ptr<photonymtest::FuseControl> control;
-    if (how == GoneBy::kFreeze) control = std::make_unique<photonymtest::FuseControl>(scratch.path() / "fusectl");
-    RunOnAPipe run(box.dir(), names);
-    // A stopped daemon is ended whatever happens, so that the mount can go.
-    struct Ended {
-      const Mounted& mounted;
-      ~Ended() { mounted.signalDrivers(SIGKILL); }
-    } ended{mounted};
-    run.readLines(10);
-    run.waitUntilWaitingIn("pipe_write", true);
-    if (how == GoneBy::kKill) {
-      mounted.signalDrivers(SIGKILL);
-    } else {
-      mounted.signalDrivers(SIGSTOP);
-      run.readSome();
-      run.waitUntilWaitingIn("request_wait_answer", false);
-      control->abort(connection);
-    }
-    status = run.finish();
-    record = run.record();
+    RunThatMetAnEnd run =
+        runWhileTheMountGoes(mounted, box.dir(), names, photonymtest::kPhotonymBinary, how, scratch.path());
+    status = run.status;
+    record = run.record;
   }
-  EXPECT_EQ(status, 1) << record;
-  const std::string gone = "ERROR: a file system went away during the run: ";
-  std::size_t last = record.rfind('\n', record.size() - 2) + 1;
-  EXPECT_EQ(record.find(gone), last) << "said once, at the end: " << record;
-  EXPECT_TRUE(record.substr(last) == gone + "Transport endpoint is not connected\n" ||
-              record.substr(last) == gone + "Software caused connection abort\n")
-      << record.substr(last);
+  expectGoneSaidOnceAtTheEnd(record, status);
   std::map<std::string, std::string> stored = photonymtest::listTree(store);
   expectAsRecorded(record, photos, stored, how);
 
@@ -1018,6 +1042,44 @@ TEST_P(MountGoesAway, TheRunSaysSoAndTheUndoGivesEveryNameBack) {
             0)
       << photonymtest::readAll(undo.out);
   EXPECT_EQ(differences(photos, photonymtest::listTree(store)), "") << "after the undo in the store";
+}
+
+// The same under photonym-undo, whose photos are at their date names: the
+// run goes on to its end, tells the renames back that never reached the
+// daemon as refused, says once at the end that a file system went away, and
+// ends with status 1; in the store every photo is where its record says.
+TEST_P(MountGoesAway, TheUndoSaysSoToo) {
+  const auto& [kindName, how] = GetParam();
+  const Kind kind = goneKind(kindName);
+  std::string why = photonymtest::whyNotMountable(kind);
+  if (!why.empty()) GTEST_SKIP() << "not run on " << kindName << ": " << why;
+  OwnScratch scratch("gone_undo");
+  std::map<std::string, std::string> photos;  // at their date names
+  std::string given;                          // the record the undo is given
+  fs::path store;
+  std::string record;
+  int status = -1;
+  {
+    Mounted mounted(kind, scratch.path());
+    Sandbox box(mounted.mountPoint());
+    for (int k = 0; k < 200; ++k) {
+      char name[32], dated[32];
+      std::snprintf(name, sizeof name, "DSC_%04d.JPG", k);
+      std::snprintf(dated, sizeof dated, "2013-05-12_1422-%03d.jpg", k);
+      photos[dated] = tripPhoto(k);
+      box.write(dated, photos[dated]);
+      given += std::string(name) + "-> " + dated + "\n";
+    }
+    std::ofstream(scratch.path() / "given.log", std::ios::binary) << given;
+    mounted.settle();
+    store = mounted.storeFolder(box.dir());
+    RunThatMetAnEnd run = runWhileTheMountGoes(mounted, box.dir(), {(scratch.path() / "given.log").string()},
+                                               PHOTONYM_UNDO_BINARY, how, scratch.path());
+    status = run.status;
+    record = run.record;
+  }
+  expectGoneSaidOnceAtTheEnd(record, status);
+  expectAsRecorded(record, photos, photonymtest::listTree(store), how);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MountGoesAway,
