@@ -21,19 +21,26 @@ std::vector<Argument> photo_arguments(std::span<char*> names) {
   return arguments;
 }
 
+namespace {
+
+struct StatusReason {
+  int status;
+  Ignored why;
+};
+
+constexpr StatusReason kStatusReasons[] = {
+    {EXIF_ERR_NOT_JPEG, Ignored::kNotJpeg},
+    {EXIF_ERR_NOT_FOUND, Ignored::kNoExif},
+    {EXIF_ERR_BYTE_ORDER, Ignored::kByteOrder},
+    {EXIF_ERR_CORRUPT, Ignored::kCorrupt},
+};
+
+}  // namespace
+
 Ignored ignored_for_status(int status) {
-  switch (status) {
-    case EXIF_ERR_NOT_JPEG:
-      return Ignored::kNotJpeg;
-    case EXIF_ERR_NOT_FOUND:
-      return Ignored::kNoExif;
-    case EXIF_ERR_BYTE_ORDER:
-      return Ignored::kByteOrder;
-    case EXIF_ERR_CORRUPT:
-      return Ignored::kCorrupt;
-    default:
-      return Ignored::kParseError;
-  }
+  for (const StatusReason& s : kStatusReasons)
+    if (s.status == status) return s.why;
+  return Ignored::kParseError;
 }
 
 Ignored read_date_stamp(Photo& photo, std::string& stamp, int& status) {
