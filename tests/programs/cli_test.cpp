@@ -407,34 +407,50 @@ TEST(Rename, ModeOnlyWhereTheArgumentNamesThePhoto) {
 
 #endif
 
-TEST(Rename, ExistingTargetIsNeverReplaced) {
-  Sandbox box;
-  box.write("IMG_0001.jpg", kPhoto);
-  box.write("2013-05-12_1422-001.jpg", "somebody else's photo", std::filesystem::perms(0600));
-  Outcome r = box.run({"IMG_0001.jpg"});
-  EXPECT_EQ(r.out, "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\nERROR: file 2013-05-12_1422-001.jpg already exists\n");
-  auto names = box.listing();
-  EXPECT_EQ(names["IMG_0001.jpg"], kPhoto);
-  EXPECT_EQ(names["2013-05-12_1422-001.jpg"], "somebody else's photo");
-  EXPECT_EQ(box.mode("2013-05-12_1422-001.jpg"), 0600u);
-}
+// Whatever stands at the new name counts as taken: the rename refuses,
+// standard output says so, and what stands there is kept as it was, a
+// dangling symbolic link as any other file.
+struct TakenCase {
+  const char* name;
+  void (*take)(const Sandbox& box, const std::string& name);  // puts something there
+  std::string kept;                                           // as listing() shows it
+  unsigned mode;                                              // 0: not a file's
+};
 
-#ifndef PHOTONYM_TOOL_ON_WINDOWS
-// A dangling symlink at the target name counts as taken: the rename refuses,
-// and standard output says so, as of any file there.
-TEST(Rename, DanglingSymlinkAtTheTargetIsKept) {
+void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.name; }
+
+class TakenTarget : public ::testing::TestWithParam<TakenCase> {};
+
+TEST_P(TakenTarget, IsNeverReplaced) {
+  const TakenCase& c = GetParam();
   Sandbox box;
   box.write("IMG_0001.jpg", kPhoto);
-  std::filesystem::create_symlink("nowhere", box.dir() / "2013-05-12_1422-001.jpg");
+  c.take(box, "2013-05-12_1422-001.jpg");
   Outcome r = box.run({"IMG_0001.jpg"});
   EXPECT_EQ(r.out, "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\nERROR: file 2013-05-12_1422-001.jpg already exists\n");
   EXPECT_EQ(r.err, "");
   auto names = box.listing();
-  EXPECT_EQ(names["2013-05-12_1422-001.jpg"], "-> nowhere");
   EXPECT_EQ(names["IMG_0001.jpg"], kPhoto);
+  EXPECT_EQ(names["2013-05-12_1422-001.jpg"], c.kept);
+  if (c.mode != 0) {
+    EXPECT_EQ(box.mode("2013-05-12_1422-001.jpg"), c.mode);
+  }
 }
 
+const TakenCase kTakenCases[] = {
+    {"AFile",
+     [](const Sandbox& box, const std::string& name) {
+       box.write(name, "somebody else's photo", std::filesystem::perms(0600));
+     },
+     "somebody else's photo", 0600u},
+#ifndef PHOTONYM_TOOL_ON_WINDOWS
+    {"ADanglingSymlink",
+     [](const Sandbox& box, const std::string& name) { std::filesystem::create_symlink("nowhere", box.dir() / name); },
+     "-> nowhere", 0},
 #endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Rename, TakenTarget, ::testing::ValuesIn(kTakenCases), exiftest::CaseName());
 
 TEST(Rename, SecondRunChangesNothing) {
   Sandbox box;

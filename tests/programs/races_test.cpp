@@ -19,6 +19,7 @@
 
 #include "support/open_counter.h"
 #include "support/sandbox.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -67,33 +68,41 @@ std::vector<std::string> namesIn(const fs::path& dir) {
 
 constexpr int kTries = 300;
 
-TEST(Races, ASwappedLinkTakesNoPhotoIntoTheOtherDirectory) {
+// A run through d/ while d and e swap: photonym renames d/IMG_0042.JPG, and
+// photonym-undo takes back a line whose names are in d/. Either leaves the
+// photo in A, whichever directory d names at each call.
+struct SwapCase {
+  const char* name;
+  const char* photo;  // where the photo is put before each try
+  bool undo;          // photonym-undo on a record of one line, else photonym
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+class SwappedLink : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(SwappedLink, TakesNoPhotoIntoTheOtherDirectory) {
+  const SwapCase& c = GetParam();
   Sandbox box;
   SwappedLinks links(box);
   const fs::path a = box.dir() / "A", b = box.dir() / "B";
+  if (c.undo) std::ofstream(box.root() / "record.log") << "d/IMG_0042.JPG-> d/2013-05-12_1422-042.jpg\n";
   for (int k = 0; k < kTries; ++k) {
-    box.write("A/IMG_0042.JPG", kPhoto);
-    Outcome r = box.run({"d/IMG_0042.JPG"});
-    ASSERT_EQ(r.status, 0);
+    box.write(c.photo, kPhoto);
+    Outcome r = c.undo ? box.undo({"../record.log"}) : box.run({"d/IMG_0042.JPG"});
+    if (!c.undo) {
+      ASSERT_EQ(r.status, 0);
+    }
     ASSERT_TRUE(namesIn(b).empty()) << "try " << k << ": " << r.out;
     for (const std::string& name : namesIn(a)) fs::remove(a / name);
   }
   EXPECT_GT(links.swaps(), kTries) << "the links were swapped all the while";
 }
 
-TEST(Races, ASwappedLinkTakesNoPhotoIntoTheOtherDirectoryOnUndo) {
-  Sandbox box;
-  SwappedLinks links(box);
-  const fs::path a = box.dir() / "A", b = box.dir() / "B";
-  std::ofstream(box.root() / "record.log") << "d/IMG_0042.JPG-> d/2013-05-12_1422-042.jpg\n";
-  for (int k = 0; k < kTries; ++k) {
-    box.write("A/2013-05-12_1422-042.jpg", kPhoto);
-    Outcome r = box.undo({"../record.log"});
-    ASSERT_TRUE(namesIn(b).empty()) << "try " << k << ": " << r.out;
-    for (const std::string& name : namesIn(a)) fs::remove(a / name);
-  }
-  EXPECT_GT(links.swaps(), kTries) << "the links were swapped all the while";
-}
+INSTANTIATE_TEST_SUITE_P(Races, SwappedLink,
+                         ::testing::Values(SwapCase{"Photonym", "A/IMG_0042.JPG", false},
+                                           SwapCase{"PhotonymUndo", "A/2013-05-12_1422-042.jpg", true}),
+                         exiftest::CaseName());
 
 // The new name of a.jpg is taken; then the run waits on a FIFO whose writer
 // writes nothing, and is killed there: the record in the log of both streams
