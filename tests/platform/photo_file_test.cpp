@@ -1,6 +1,7 @@
 // The file-system layer: the mode reaches the very photo that was read, and
 // only where its name is not a link; a file that is not a regular file is
-// never waited for; the count of descriptors the process may still open.
+// never waited for; what came of a rename that answered a failure; the
+// count of descriptors the process may still open.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -148,6 +149,65 @@ TEST(ReadNotRegular, EndsWhenNothingComes) {
   EXPECT_EQ(photo.read(into, sizeof into), 10u) << "the ten bytes, then nothing for the idle limit";
   close(writer);
   EXPECT_EQ(photo.read(into, sizeof into), 0u) << "the writer has gone";
+}
+
+// After a rename that reported a failure, the photo counts as renamed where
+// its old name is free and the photo is at the new one: the same file, or,
+// where a network mount shows it with another identity, a regular file of its
+// size and first bytes. Otherwise a plain refusal (EACCES) is one; after an
+// answer that may have been lost (EIO), where a network mount may show names
+// from a cache of its own, the outcome is not known.
+TEST(TookEffect, WhereTheOldNameIsFreeAndThePhotoAtTheNew) {
+  using Outcome = PhotoFile::Outcome;
+  struct Case {
+    const char* name;
+    void (*arrange)(const fs::path& dir);
+    Outcome refused;  // after EACCES
+    Outcome lost;     // after EIO
+  };
+  const Case cases[] = {
+      {"Renamed", [](const fs::path& d) { fs::rename(d / "a.jpg", d / "t.jpg"); }, Outcome::kTookEffect,
+       Outcome::kTookEffect},
+      {"NotRenamed", [](const fs::path&) {}, Outcome::kRefused, Outcome::kUnknown},
+      {"AnotherFileAtTheNewName",
+       [](const fs::path& d) {
+         fs::rename(d / "a.jpg", d / "moved.jpg");
+         std::ofstream(d / "t.jpg") << "other bytes, of another size";
+       },
+       Outcome::kRefused, Outcome::kUnknown},
+      {"TheOldNameTakenAgain",
+       [](const fs::path& d) {
+         fs::rename(d / "a.jpg", d / "t.jpg");
+         std::ofstream(d / "a.jpg") << "a newcomer";
+       },
+       Outcome::kRefused, Outcome::kUnknown},
+      {"ACopyUnderAnotherIdentity",
+       [](const fs::path& d) {
+         fs::copy_file(d / "a.jpg", d / "t.jpg");
+         fs::remove(d / "a.jpg");
+       },
+       Outcome::kTookEffect, Outcome::kTookEffect},
+      {"ASymlinkToThePhoto",
+       [](const fs::path& d) {
+         fs::rename(d / "a.jpg", d / "moved.jpg");
+         fs::create_symlink("moved.jpg", d / "t.jpg");
+       },
+       Outcome::kRefused, Outcome::kUnknown},
+  };
+  for (const Case& c : cases) {
+    for (int error : {EACCES, EIO}) {
+      SCOPED_TRACE(std::string(c.name) + " after " + std::strerror(error));
+      Sandbox box;
+      box.write("a.jpg", std::string(6000, 'p'));
+      std::string a = (box.dir() / "a.jpg").string(), t = (box.dir() / "t.jpg").string();
+      PhotoFile photo(true);
+      ASSERT_TRUE(photo.open(a.c_str()));
+      std::string head(4096, '\0');
+      head.resize(photo.read(head.data(), head.size()));
+      c.arrange(box.dir());
+      EXPECT_EQ(photo.outcome_of_failed_rename(a.c_str(), t.c_str(), error, head), error == EIO ? c.lost : c.refused);
+    }
+  }
 }
 
 // The descriptors the process may still open, counted up to what is asked:

@@ -10,11 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -214,66 +211,6 @@ TEST(Source, ThePhotoAtItsTurnGetsTheDescriptorsOfThoseReadAhead) {
     for (int fd : taken) close(fd);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_EQ(opened, window > 0) << "without read-ahead there is nothing to give back";
-  }
-}
-
-// After a rename that reported a failure, the photo counts as renamed where
-// its old name is free and the photo is at the new one: the same file, or,
-// where a network mount shows it with another identity, a regular file of its
-// size and first bytes. Otherwise a plain refusal (EACCES) is one; after an
-// answer that may have been lost (EIO), where a network mount may show names
-// from a cache of its own, the outcome is not known.
-TEST(TookEffect, WhereTheOldNameIsFreeAndThePhotoAtTheNew) {
-  using Outcome = PhotoFile::Outcome;
-  struct Case {
-    const char* name;
-    void (*arrange)(const fs::path& dir);
-    Outcome refused;  // after EACCES
-    Outcome lost;     // after EIO
-  };
-  const Case cases[] = {
-      {"Renamed", [](const fs::path& d) { fs::rename(d / "a.jpg", d / "t.jpg"); }, Outcome::kTookEffect,
-       Outcome::kTookEffect},
-      {"NotRenamed", [](const fs::path&) {}, Outcome::kRefused, Outcome::kUnknown},
-      {"AnotherFileAtTheNewName",
-       [](const fs::path& d) {
-         fs::rename(d / "a.jpg", d / "moved.jpg");
-         std::ofstream(d / "t.jpg") << "other bytes, of another size";
-       },
-       Outcome::kRefused, Outcome::kUnknown},
-      {"TheOldNameTakenAgain",
-       [](const fs::path& d) {
-         fs::rename(d / "a.jpg", d / "t.jpg");
-         std::ofstream(d / "a.jpg") << "a newcomer";
-       },
-       Outcome::kRefused, Outcome::kUnknown},
-      {"ACopyUnderAnotherIdentity",
-       [](const fs::path& d) {
-         fs::copy_file(d / "a.jpg", d / "t.jpg");
-         fs::remove(d / "a.jpg");
-       },
-       Outcome::kTookEffect, Outcome::kTookEffect},
-      {"ASymlinkToThePhoto",
-       [](const fs::path& d) {
-         fs::rename(d / "a.jpg", d / "moved.jpg");
-         fs::create_symlink("moved.jpg", d / "t.jpg");
-       },
-       Outcome::kRefused, Outcome::kUnknown},
-  };
-  for (const Case& c : cases) {
-    for (int error : {EACCES, EIO}) {
-      SCOPED_TRACE(std::string(c.name) + " after " + std::strerror(error));
-      Sandbox box;
-      box.write("a.jpg", std::string(6000, 'p'));
-      Names names(box);
-      names.add("a.jpg");
-      std::string t = (box.dir() / "t.jpg").string();
-      PhotoSource source(names.arguments(), true);
-      Photo photo = source.next();
-      ASSERT_TRUE(photo.is_open());
-      c.arrange(box.dir());
-      EXPECT_EQ(photo.outcome_of_failed_rename(t.c_str(), error), error == EIO ? c.lost : c.refused);
-    }
   }
 }
 
