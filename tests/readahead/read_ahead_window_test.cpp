@@ -2,46 +2,96 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include "read_ahead_window.h"
 
 namespace {
 
-// The window: nothing is read ahead while photos read at their turn come
-// fast; a slow one starts the read-ahead, which grows while the handling
-// waits and ends when reads turn fast again.
-TEST(ReadAheadWindow, FollowsTheStorage) {
-  using std::chrono::microseconds;
-  ReadAheadWindow window(64);
-  for (int k = 0; k < 100; ++k) window.read_at_its_turn(microseconds(5));
-  EXPECT_EQ(window.size(), 0) << "a warm cache pays nothing";
-  window.read_at_its_turn(microseconds(5000));
-  window.read_at_its_turn(microseconds(5));
-  EXPECT_EQ(window.size(), 0) << "one slow read alone starts nothing";
-  for (int k = 0; k < ReadAheadWindow::kSlowInARow; ++k) window.read_at_its_turn(microseconds(5000));
-  EXPECT_EQ(window.size(), ReadAheadWindow::kFirst);
-  for (int k = 0; k < 10; ++k) window.read_ahead(microseconds(5000), 8, true);
-  EXPECT_EQ(window.size(), 64) << "grown while the handling waits, up to the limit";
-  window.read_ahead(microseconds(5000), 8, false);
-  EXPECT_EQ(window.size(), 64);
-  int fastReads = 0;
-  for (; fastReads < 1000 && window.size() > 0; ++fastReads) window.read_ahead(microseconds(5), 8, false);
-  EXPECT_EQ(window.size(), 0) << "fast reads end it";
-  EXPECT_LT(fastReads, 64) << "within a few dozen photos";
+using std::chrono::microseconds;
+constexpr microseconds kFastRead(5), kSlowRead(5000);
 
-  ReadAheadWindow none(0);
-  for (int k = 0; k < ReadAheadWindow::kSlowInARow; ++k) none.read_at_its_turn(microseconds(5000));
-  EXPECT_EQ(none.size(), 0) << "a limit of 0 never reads ahead";
-  ReadAheadWindow fixed(64, 8);
-  fixed.read_ahead(microseconds(5), 8, false);
-  EXPECT_EQ(fixed.size(), 8);
+// The steps of a run, each fed after those before it: the window of a run
+// whose storage turns slow, then fast again.
+void warmCache(ReadAheadWindow& window) {
+  for (int k = 0; k < 100; ++k) window.read_at_its_turn(kFastRead);
+}
+void oneSlowRead(ReadAheadWindow& window) {
+  warmCache(window);
+  window.read_at_its_turn(kSlowRead);
+  window.read_at_its_turn(kFastRead);
+}
+void slowReadsInARow(ReadAheadWindow& window) {
+  oneSlowRead(window);
+  for (int k = 0; k < ReadAheadWindow::kSlowInARow; ++k) window.read_at_its_turn(kSlowRead);
+}
+void theHandlingWaits(ReadAheadWindow& window) {
+  slowReadsInARow(window);
+  for (int k = 0; k < 10; ++k) window.read_ahead(kSlowRead, 8, true);
+}
+void theHandlingWaitsNoLonger(ReadAheadWindow& window) {
+  theHandlingWaits(window);
+  window.read_ahead(kSlowRead, 8, false);
+}
+// Fast reads ahead, until none is read ahead (or a thousand were).
+int fastReadsAhead(ReadAheadWindow& window) {
+  int reads = 0;
+  for (; reads < 1000 && window.size() > 0; ++reads) window.read_ahead(kFastRead, 8, false);
+  return reads;
+}
+void readsTurnFast(ReadAheadWindow& window) {
+  theHandlingWaitsNoLonger(window);
+  fastReadsAhead(window);
+}
+void slowReadsAlone(ReadAheadWindow& window) {
+  for (int k = 0; k < ReadAheadWindow::kSlowInARow; ++k) window.read_at_its_turn(kSlowRead);
+}
+void oneFastReadAhead(ReadAheadWindow& window) { window.read_ahead(kFastRead, 8, false); }
+
+struct WindowCase {
+  const char* name;
+  int most, fixed;
+  void (*feed)(ReadAheadWindow& window);
+  int size;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class Window : public ::testing::TestWithParam<WindowCase> {};
+
+// Nothing is read ahead while photos read at their turn come fast; slow
+// reads in a row start the read-ahead, which grows while the handling waits
+// and ends when reads turn fast again.
+TEST_P(Window, FollowsTheStorage) {
+  const WindowCase& c = GetParam();
+  ReadAheadWindow window(c.most, c.fixed);
+  c.feed(window);
+  EXPECT_EQ(window.size(), c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Window,
+    ::testing::Values(WindowCase{"AWarmCachePaysNothing", 64, 0, warmCache, 0},
+                      WindowCase{"OneSlowReadAloneStartsNothing", 64, 0, oneSlowRead, 0},
+                      WindowCase{"SlowReadsInARowStartIt", 64, 0, slowReadsInARow, ReadAheadWindow::kFirst},
+                      WindowCase{"GrownWhileTheHandlingWaitsUpToTheLimit", 64, 0, theHandlingWaits, 64},
+                      WindowCase{"KeptWhereTheHandlingWaitsNoLonger", 64, 0, theHandlingWaitsNoLonger, 64},
+                      WindowCase{"FastReadsEndIt", 64, 0, readsTurnFast, 0},
+                      WindowCase{"ALimitOfNoneNeverReadsAhead", 0, 0, slowReadsAlone, 0},
+                      WindowCase{"AFixedWindowKeepsItsSize", 64, 8, oneFastReadAhead, 8}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Fast reads end the read-ahead within a few dozen photos.
+TEST(ReadAheadWindow, FastReadsEndItSoon) {
+  ReadAheadWindow window(64);
+  theHandlingWaitsNoLonger(window);
+  EXPECT_LT(fastReadsAhead(window), 64);
 }
 
 // Storage that serves one read at a time (a FUSE daemon working in one
 // thread) takes as many times longer for a read ahead as there are in flight:
 // reading ahead gains nothing there, and is given up for the run.
 TEST(ReadAheadWindow, EndsWhereTheStorageServesOneReadAtATime) {
-  using std::chrono::microseconds;
   ReadAheadWindow window(64);
   for (int k = 0; k < ReadAheadWindow::kSlowInARow; ++k) window.read_at_its_turn(microseconds(1000));
   ASSERT_GT(window.size(), 0);
