@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/photo_file.h"
+#include "support/file_limit.h"
 #include "support/sandbox.h"
 #include "support/test_names.h"
 
@@ -212,58 +213,40 @@ TEST(TookEffect, WhereTheOldNameIsFreeAndThePhotoAtTheNew) {
 
 // The descriptors the process may still open, counted up to what is asked:
 // under a soft limit a few above the highest in use, exactly those free
-// below it.
-TEST(RoomForFiles, CountsTheFreeDescriptors) {
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  auto isOpen = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
-  int highest = 0;
-  for (int fd = 0; fd < 1024; ++fd)
-    if (isOpen(fd)) highest = fd;
-  int limit = highest + 11, free = 0;
-  for (int fd = 0; fd < limit; ++fd) free += !isOpen(fd);
-  struct rlimit low = saved;
-  low.rlim_cur = static_cast<rlim_t>(limit);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+// below it. A folder held open for search alone (as a photo's folder is,
+// where the system has O_PATH) is no free descriptor, though poll() answers
+// it as one.
+class RoomForFiles : public ::testing::TestWithParam<bool> {};  // a folder held for search alone
+
+TEST_P(RoomForFiles, CountsTheFreeDescriptors) {
+  int folder = -1;
+  if (GetParam()) {
+#ifdef O_PATH
+    folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+#else
+    GTEST_SKIP() << "no O_PATH here";
+#endif
+  }
+  photonymtest::LowFileLimit limit(11);
+  ASSERT_TRUE(limit.set());
+  int free = limit.free();
   int room = room_for_files(1000), few = room_for_files(4), none = room_for_files(0);
-  int stillFree = 0;
-  for (int fd = 0; fd < limit; ++fd) stillFree += !isOpen(fd);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  int stillFree = limit.free();
+  ASSERT_TRUE(limit.restore());
+  if (folder >= 0) close(folder);
   EXPECT_EQ(room, free);
   EXPECT_EQ(few, 4);
   EXPECT_EQ(none, 0);
   EXPECT_EQ(stillFree, free) << "every descriptor it took is given back";
 }
 
-// A folder held open for search alone (as a photo's folder is, where the
-// system has O_PATH) is no free descriptor, though poll() answers it as one.
-TEST(RoomForFiles, AFolderHeldForSearchIsNoFreeDescriptor) {
-#ifndef O_PATH
-  GTEST_SKIP() << "no O_PATH here";
-#else
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  int folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
-  auto isOpen = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
-  int highest = 0;
-  for (int fd = 0; fd < 1024; ++fd)
-    if (isOpen(fd)) highest = fd;
-  int limit = highest + 11, free = 0;
-  for (int fd = 0; fd < limit; ++fd) free += !isOpen(fd);
-  struct rlimit low = saved;
-  low.rlim_cur = static_cast<rlim_t>(limit);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  int room = room_for_files(1000);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-  close(folder);
-  EXPECT_EQ(room, free);
-#endif
-}
+INSTANTIATE_TEST_SUITE_P(Cases, RoomForFiles, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "WithAFolderHeldForSearch" : "AsTheyAre"; });
 
 // Under a limit too high to poll below, with every descriptor it would poll
 // taken, the free ones above are counted one by one.
-TEST(RoomForFiles, AboveTheDescriptorsItPolls) {
+TEST(RoomForFilesAbove, TheDescriptorsItPolls) {
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   if (saved.rlim_max < 20000) GTEST_SKIP() << "the hard limit of open files is " << saved.rlim_max;

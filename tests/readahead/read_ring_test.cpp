@@ -22,6 +22,7 @@
 
 #include "read_ring.h"
 #include "readahead/photo_source.h"
+#include "support/file_limit.h"
 #include "support/open_counter.h"
 #include "support/sandbox.h"
 
@@ -194,17 +195,9 @@ int threadsOfThisProcess() {
 TEST(ReadRing, MakesRoomForItsPhotosBeforeItsHelpersStart) {
   Sandbox box;
   Photos photos(box, 4);
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  int highest = 0;
-  for (int fd = 0; fd < 1024; ++fd)
-    if (fcntl(fd, F_GETFD) != -1) highest = fd;
-  int free = 0;
-  for (int fd = 0; fd < highest + 20; ++fd) free += fcntl(fd, F_GETFD) == -1;
-  struct rlimit low = saved;
-  low.rlim_cur = static_cast<rlim_t>(highest + 20);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  int room = -1, roomBesideMore = -1, threads = -1;
+  photonymtest::LowFileLimit limit(20);
+  ASSERT_TRUE(limit.set());
+  int free = limit.free(), room = -1, roomBesideMore = -1, threads = -1;
   {
     ReadRing ring(photos.names, true, 5);
     room = ring.room();
@@ -212,7 +205,7 @@ TEST(ReadRing, MakesRoomForItsPhotosBeforeItsHelpersStart) {
     ReadRing crowded(photos.names, true, free + 1);
     roomBesideMore = crowded.room();
   }
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_TRUE(limit.restore());
   EXPECT_EQ(room, free - 5);
   EXPECT_EQ(roomBesideMore, 0) << "no room beside more than the process may open";
   if (threads != -1) {
@@ -226,16 +219,9 @@ TEST(ReadRing, MakesRoomForItsPhotosBeforeItsHelpersStart) {
 TEST(ReadRing, EndsWhereTheHelpersFindNoDescriptor) {
   Sandbox box;
   Photos photos(box, 40);
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  int highest = 0;
-  for (int fd = 0; fd < 1024; ++fd)
-    if (fcntl(fd, F_GETFD) != -1) highest = fd;
-  std::size_t free = 0;
-  for (int fd = 0; fd < highest + 4; ++fd) free += fcntl(fd, F_GETFD) == -1;
-  struct rlimit low = saved;
-  low.rlim_cur = static_cast<rlim_t>(highest + 4);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  photonymtest::LowFileLimit limit(4);
+  ASSERT_TRUE(limit.set());
+  auto free = static_cast<std::size_t>(limit.free());
   std::size_t readAhead = 0, atTheirTurn = 0;
   {
     ReadRing ring(photos.names, true);
@@ -252,7 +238,7 @@ TEST(ReadRing, EndsWhereTheHelpersFindNoDescriptor) {
     // The limit is raised before the helpers end: UBSan checks the state of
     // each thread at its end through a pipe of its own, and helpers ending
     // side by side would find no descriptor for it.
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_TRUE(limit.restore());
   }
   EXPECT_LE(readAhead, free);
   EXPECT_EQ(readAhead + atTheirTurn, photos.names.size());
