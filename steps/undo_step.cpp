@@ -83,8 +83,9 @@ Ignored read_aside(PhotoSource& photos, const char* name, bool through_link, std
 }  // namespace
 
 UndoRun::UndoRun(std::span<char*> record_names, bool print_only) : print_only_(print_only) {
-  std::vector<const char*> names(record_names.begin(), record_names.end());
-  if (names.empty()) names.push_back(nullptr);
+  // No record named: standard input (null) is the one record.
+  std::vector<const char*> names(std::max<std::size_t>(record_names.size(), 1), nullptr);
+  std::copy(record_names.begin(), record_names.end(), names.begin());
   std::vector<bool> read(names.size());
   for (std::size_t k = 0; k < names.size(); ++k) {
     Record& record = records_.emplace_back(Record{names[k] ? names[k] : "standard input", {}});
