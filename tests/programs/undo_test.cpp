@@ -883,7 +883,7 @@ TEST(SparseRecord, IsPassedOverAfterItsFirstPiece) {
     std::vector<std::string> records = {"../record.log"};
     records.insert(c.first ? records.begin() : records.end(), "../huge.log");
     Launch how;
-#ifndef PHOTONYM_UNDER_ASAN
+#ifndef PHOTONYM_UNDER_SHADOW_MEMORY
     how.dataLimit = 32 * 1024 * 1024;
 #endif
     Outcome undone = box.undo(records, how);
