@@ -25,6 +25,7 @@ constexpr Reason kReasons[] = {
     {Ignored::kParseError, "Error parsing EXIF: code ", ", "},
     {Ignored::kNoDate, "no date information for ", nullptr},
     {Ignored::kUnsupportedDate, "unsupported exif date format ", ", "},
+    {Ignored::kAlreadyNamed, "already named, ", nullptr},
     {Ignored::kCannotOpenRecord, "can not open record ", nullptr},
     {Ignored::kCannotReadRecord, "can't read record ", nullptr},
     {Ignored::kNotARecord, "not a record, ", nullptr},
