@@ -1,6 +1,7 @@
 // What the photo file does alike on every platform.
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "platform/names.h"
 #include "platform/photo_file.h"
@@ -42,6 +43,15 @@ bool answer_may_be_lost(int error) {
   }
 }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_but_for_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 bool file_system_gone(int error) { return error == ENOTCONN || error == ECONNABORTED; }
@@ -73,4 +83,10 @@ std::string EntryKeys::key(std::string_view name) {
   for (std::uint64_t part : {last_identity_.volume_, last_identity_.file_})
     for (int shift = 0; shift < 64; shift += 8) key += static_cast<char>(part >> shift & 0xFF);
   return key.append(place.name);
+}
+
+bool PhotoFile::is_named(const char* own, const char* name) const {
+  std::string_view a = own, b = name;
+  if (a == b) return true;
+  return equal_but_for_ascii_case(a, b) && is_own_entry(own, name);
 }

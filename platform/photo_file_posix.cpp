@@ -215,6 +215,23 @@ int PhotoFile::anything_at(const char* name) const {
   return in_listing;
 }
 
+bool PhotoFile::is_own_entry(const char* own, const char* name) const {
+  Place mine = where_it_lies(own), other = where_it_lies(name);
+  if (mine.directory != other.directory) return false;
+  // A photo read for -p alone is closed by now, and holds its folder no more.
+  FolderHold folder = folder_ ? FolderHold::of(*folder_) : folder_for(mine.directory);
+  struct stat a {}, b {};
+  if (!folder || ::fstatat(folder->fd(), mine.name.data(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::fstatat(folder->fd(), other.name.data(), &b, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+  // A FUSE driver may number an entry anew for each spelling of its name.
+  // A name that is found but that the folder does not list is the entry
+  // that the file system took it for, in other letter case: on a file system
+  // that takes names in either case no two entries differ in case alone.
+  return listed(*folder, other.name) == 0;
+}
+
 int PhotoFile::photo_at(const char* name, std::string_view head) const {
   int fd = ::openat(folder_->fd(), where_it_lies(name).name.data(),
                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);

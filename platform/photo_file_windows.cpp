@@ -316,6 +316,10 @@ bool names_nothing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error 
 
 }  // namespace
 
+bool PhotoFile::is_own_entry(const char*, const char* name) const {
+  return volume_known_ && names_the_photo(system_path(name), identity_);
+}
+
 int PhotoFile::anything_at(const char* name) const {
   if (GetFileAttributesW(where_to_look(as_handle(native_), name, through_link_).c_str()) != INVALID_FILE_ATTRIBUTES)
     return 1;

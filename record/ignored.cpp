@@ -29,6 +29,7 @@ constexpr Reason kReasons[] = {
     {Ignored::kParseError, "Error parsing EXIF: code ", "", kDetailSeparator},
     {Ignored::kNoDate, "no date information for ", nullptr, kRunsOn},
     {Ignored::kUnsupportedDate, "unsupported exif date format ", "", kDetailSeparator},
+    {Ignored::kAlreadyNamed, "already named", nullptr, kDetailSeparator},
     {Ignored::kCannotOpenRecord, "can not open record ", nullptr, kRunsOn},
     {Ignored::kCannotReadRecord, "can't read record ", nullptr, kRunsOn},
     {Ignored::kNotARecord, "not a record", nullptr, kDetailSeparator},

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "record/ignored.h"
 #include "record/writer.h"
 #include "steps/target_name.h"
 
@@ -31,6 +32,11 @@ bool rename_to_target(Photo& photo, const std::string& stamp, int print_only, in
   char target[kNameBuffer];
   if (!build_target_name(photo.name(), stamp, counter, target)) {
     write_path_too_long(photo.name());
+    return false;
+  }
+  // A second run over renamed photos: the photo has its name already.
+  if (photo.is_named(target)) {
+    print_ignored(Ignored::kAlreadyNamed, photo.name());
     return false;
   }
   if (print_only) {

@@ -246,13 +246,37 @@ TEST_P(OnFileSystem, SecondRunChangesNothing) {
   auto afterFirst = box_->listing();
   Outcome second = box_->run({"2013-05-12_1422-005.jpg", "2014-07-19_1803-001.jpg"});
   EXPECT_EQ(second.out,
-            "2013-05-12_1422-005.jpg-> 2013-05-12_1422-005.jpg\n"
-            "ERROR: file 2013-05-12_1422-005.jpg already exists\n"
-            "2014-07-19_1803-001.jpg-> 2014-07-19_1803-001.jpg\n"
-            "ERROR: file 2014-07-19_1803-001.jpg already exists\n");
+            "IGNORE: already named, 2013-05-12_1422-005.jpg\n"
+            "IGNORE: already named, 2014-07-19_1803-001.jpg\n");
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(box_->listing(), afterFirst);
   expectStored(*box_, afterFirst);
+}
+
+// A photo at its date name but with ".JPG": where the file system takes a
+// name in either letter case, its new name is its own, and it is left as it
+// is (with -p too); elsewhere ".jpg" is another name, and it is renamed.
+TEST_P(OnFileSystem, ADateNameInOtherLetterCase) {
+  box_->write("2013-05-12_1422-005.JPG", kPhoto);
+  box_->write("2014-07-19_1803-006.jpg", kOther);
+  const bool caseless = fs_->kind().caseless;
+  const std::vector<std::string> names = {"2013-05-12_1422-005.JPG", "2014-07-19_1803-006.jpg"};
+  const std::string named = "IGNORE: already named, 2014-07-19_1803-006.jpg\n";
+  std::vector<std::string> printOnly = names;
+  printOnly.insert(printOnly.begin(), "-p");
+  EXPECT_EQ(box_->run(printOnly).out, (caseless ? "IGNORE: already named, 2013-05-12_1422-005.JPG\n"
+                                                : "2013-05-12_1422-005.JPG : 2013-05-12_1422-005.jpg\n") +
+                                          named);
+  Outcome run = box_->run(names);
+  EXPECT_EQ(run.out, (caseless ? "IGNORE: already named, 2013-05-12_1422-005.JPG\n"
+                               : "2013-05-12_1422-005.JPG-> 2013-05-12_1422-005.jpg\n") +
+                         named);
+  EXPECT_EQ(run.err, "");
+  const std::map<std::string, std::string> after = {
+      {caseless ? "2013-05-12_1422-005.JPG" : "2013-05-12_1422-005.jpg", kPhoto},
+      {"2014-07-19_1803-006.jpg", kOther}};
+  EXPECT_EQ(differences(after, box_->listing()), "") << "through the mount";
+  expectStored(*box_, after);
 }
 
 // Where the file system keeps modes, a renamed photo has mode 0644; where it

@@ -115,6 +115,9 @@ struct Kind {
   // Whether a file written through the mount stays in the driver's own cache
   // once it is stored, and is read from there (rclone's write cache).
   bool keepsWrittenFiles = false;
+  // Whether it takes a name in either letter case for the same file (FAT,
+  // exFAT), as Windows and macOS do.
+  bool caseless = false;
 };
 
 inline const std::vector<Kind>& kinds() {
@@ -137,7 +140,8 @@ inline const std::vector<Kind>& kinds() {
        .modes = false,
        .symlinks = false,
        .crowd = 250,
-       .zerosWhileRenaming = true},
+       .zerosWhileRenaming = true,
+       .caseless = true},
       // No other exFAT or NTFS reader is at hand: a fresh read-only mount
       // reads what reached the image, with nothing of the first mount cached.
       {.name = "exfat",
@@ -146,7 +150,8 @@ inline const std::vector<Kind>& kinds() {
        .mount = {"mount.exfat-fuse", "{device}", "{mnt}"},
        .view = {"mount.exfat-fuse", "-o", "ro", "{device}", "{view}"},
        .modes = false,
-       .symlinks = false},
+       .symlinks = false,
+       .caseless = true},
       // Without a user mapping, ntfs-3g shows every file with mode 0777.
       {.name = "ntfs",
        .imageSize = "16M",

@@ -66,6 +66,57 @@ TEST(SetMode, NotThroughASymbolicLink) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(box.dir() / "new.jpg")));
 }
 
+// A photo is named `name` already where `name` is its own name: the same
+// bytes, or, where the file system takes names in either case, the same
+// entry. Here (a case-sensitive disk) a name in other case is another name,
+// whatever is there, a link to the photo or a second link of its file.
+TEST(IsNamed, ItsOwnNameAlone) {
+  struct Case {
+    const char* name;
+    const char* other;
+    std::function<void(const Sandbox&)> make;
+    bool named;
+  } cases[] = {
+      {"SameBytes", "d/2013-05-12_1422-042.jpg", [](const Sandbox&) {}, true},
+      {"OtherCaseNothingThere", "d/2013-05-12_1422-042.JPG", [](const Sandbox&) {}, false},
+      {"OtherCaseAnotherFile", "d/2013-05-12_1422-042.JPG",
+       [](const Sandbox& box) { box.write("d/2013-05-12_1422-042.JPG", "another"); }, false},
+      {"OtherCaseASymbolicLinkToIt", "d/2013-05-12_1422-042.JPG",
+       [](const Sandbox& box) { fs::create_symlink("2013-05-12_1422-042.jpg", box.dir() / "d/2013-05-12_1422-042.JPG"); },
+       false},
+      {"OtherCaseAHardLinkToIt", "d/2013-05-12_1422-042.JPG",
+       [](const Sandbox& box) {
+         fs::create_hard_link(box.dir() / "d/2013-05-12_1422-042.jpg", box.dir() / "d/2013-05-12_1422-042.JPG");
+       },
+       true},
+      {"AHardLinkOfAnotherName", "d/2013-05-12_1422-043.jpg",
+       [](const Sandbox& box) {
+         fs::create_hard_link(box.dir() / "d/2013-05-12_1422-042.jpg", box.dir() / "d/2013-05-12_1422-043.jpg");
+       },
+       false},
+      {"AnotherDirectory", "e/2013-05-12_1422-042.jpg",
+       [](const Sandbox& box) {
+         fs::create_directory(box.dir() / "e");
+         fs::create_hard_link(box.dir() / "d/2013-05-12_1422-042.jpg", box.dir() / "e/2013-05-12_1422-042.jpg");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("d/2013-05-12_1422-042.jpg", "photo");
+    c.make(box);
+    const std::string own = (box.dir() / "d/2013-05-12_1422-042.jpg").string();
+    const std::string other = (box.dir() / c.other).string();
+    for (bool forRename : {true, false}) {
+      PhotoFile photo(forRename);
+      ASSERT_TRUE(photo.open(own.c_str()));
+      photo.done_reading();  // for -p, the photo is closed by the time its name is built
+      EXPECT_EQ(photo.is_named(own.c_str(), other.c_str()), c.named) << (forRename ? "to rename" : "-p");
+    }
+  }
+}
+
 TEST(FileIdentity, OneThatCouldNotBeToldMayBeAnyFile) {
   FileIdentity a(1, 7), sameAsA(1, 7), otherFile(1, 8), otherVolume(2, 7), unknown;
   EXPECT_TRUE(a.may_be(sameAsA));

@@ -14,6 +14,7 @@
 namespace {
 
 using photonymtest::date;
+using photonymtest::kOther;
 using photonymtest::kPhoto;
 using photonymtest::Outcome;
 using photonymtest::photo;
@@ -279,8 +280,21 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"AlreadyNamed",
                    {{"2013-05-12_1422-001.jpg", kPhoto}},
                    {"2013-05-12_1422-001.jpg"},
-                   "2013-05-12_1422-001.jpg-> 2013-05-12_1422-001.jpg\n"
-                   "ERROR: file 2013-05-12_1422-001.jpg already exists\n",
+                   "IGNORE: already named, 2013-05-12_1422-001.jpg\n",
+                   {{"2013-05-12_1422-001.jpg", kPhoto}}},
+        // Its own name, though its mode is not the one a rename gives: it is
+        // left as it is, mode and all.
+        FolderCase{"AlreadyNamedInItsDirectory",
+                   {{"d/2013-05-12_1422-042.jpg", kPhoto}},
+                   {"./d/2013-05-12_1422-042.jpg"},
+                   "IGNORE: already named, ./d/2013-05-12_1422-042.jpg\n",
+                   {{"d/", ""}, {"d/2013-05-12_1422-042.jpg", kPhoto}}},
+        // The name of another photo's date is taken; only a photo's own name
+        // is "already named".
+        FolderCase{"DateNameOfAnotherDate",
+                   {{"2014-07-19_1803-001.jpg", kPhoto}},
+                   {"2014-07-19_1803-001.jpg"},
+                   "2014-07-19_1803-001.jpg-> 2013-05-12_1422-001.jpg\n",
                    {{"2013-05-12_1422-001.jpg", kPhoto}}}),
     exiftest::CaseName());
 
@@ -458,13 +472,40 @@ TEST(Rename, SecondRunChangesNothing) {
   box.write("DSC.jpg", photo(date("2010:02:03 04:05:06")));
   Outcome first = box.run({"IMG_0005.jpg", "DSC.jpg"});
   auto afterFirst = box.listing();
-  Outcome second = box.run({"2013-05-12_1422-005.jpg", "2010-02-03_0405-001.jpg"});
-  EXPECT_EQ(second.out,
-            "2013-05-12_1422-005.jpg-> 2013-05-12_1422-005.jpg\n"
-            "ERROR: file 2013-05-12_1422-005.jpg already exists\n"
-            "2010-02-03_0405-001.jpg-> 2010-02-03_0405-001.jpg\n"
-            "ERROR: file 2010-02-03_0405-001.jpg already exists\n");
-  EXPECT_EQ(box.listing(), afterFirst);
+  // A second run says of each photo that it has its name already, and -p
+  // says what the run says; neither changes anything.
+  const std::string named =
+      "IGNORE: already named, 2013-05-12_1422-005.jpg\n"
+      "IGNORE: already named, 2010-02-03_0405-001.jpg\n";
+  for (bool printOnly : {true, false}) {
+    std::vector<std::string> arguments = {"2013-05-12_1422-005.jpg", "2010-02-03_0405-001.jpg"};
+    if (printOnly) arguments.insert(arguments.begin(), "-p");
+    Outcome second = box.run(arguments);
+    EXPECT_EQ(second.out, named) << (printOnly ? "-p" : "the run");
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(box.listing(), afterFirst);
+  }
+}
+
+// New photos copied into a folder renamed before: those renamed before are
+// told once each, the new ones renamed, and -p foretells the run line for
+// line (undo_test.cpp gives the record back).
+TEST(Rename, NewPhotosAmongRenamedOnes) {
+  Sandbox box;
+  box.write("2013-05-12_1422-005.jpg", kPhoto);
+  box.write("IMG_0006.jpg", kOther);
+  std::map<std::string, std::string> before = box.listing();
+  const std::vector<std::string> names = {"2013-05-12_1422-005.jpg", "IMG_0006.jpg"};
+  std::vector<std::string> printOnly = names;
+  printOnly.insert(printOnly.begin(), "-p");
+  EXPECT_EQ(box.run(printOnly).out,
+            "IGNORE: already named, 2013-05-12_1422-005.jpg\nIMG_0006.jpg : 2014-07-19_1803-006.jpg\n");
+  Outcome run = box.run(names);
+  EXPECT_EQ(run.out, "IGNORE: already named, 2013-05-12_1422-005.jpg\nIMG_0006.jpg-> 2014-07-19_1803-006.jpg\n");
+  before.erase("IMG_0006.jpg");
+  before["2014-07-19_1803-006.jpg"] = kOther;
+  EXPECT_EQ(box.listing(), before);
 }
 
 }  // namespace

@@ -45,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"IMG_0001.jpg", kPhoto}, {"b.jpg", kOther}},
                         {"IMG_0001.jpg", "b.jpg", "2013-05-12_1422-001.jpg"},
                         "IMG_0001.jpg-> 2013-05-12_1422-001.jpg\nb.jpg-> 2014-07-19_1803-001.jpg\n"
-                        "2013-05-12_1422-001.jpg-> 2013-05-12_1422-001.jpg\n"
-                        "ERROR: file 2013-05-12_1422-001.jpg already exists\n",
+                        "IGNORE: already named, 2013-05-12_1422-001.jpg\n",
                         {{"2013-05-12_1422-001.jpg", kPhoto}, {"2014-07-19_1803-001.jpg", kOther}}},
         // The same file, given again and through another path, after it was renamed.
         FolderCase{"NameVacatedByAnEarlierRename",
@@ -70,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"x/2013-05-12_1422-001.jpg", "x/DSC.jpg", "x/2013-05-12_1422-001.jpg"},
                         "x/2013-05-12_1422-001.jpg-> x/2014-07-19_1803-001.jpg\n"
                         "x/DSC.jpg-> x/2013-05-12_1422-001.jpg\n"
-                        "x/2013-05-12_1422-001.jpg-> x/2013-05-12_1422-001.jpg\n"
-                        "ERROR: file x/2013-05-12_1422-001.jpg already exists\n",
+                        "IGNORE: already named, x/2013-05-12_1422-001.jpg\n",
                         {{"x/", ""}, {"x/2013-05-12_1422-001.jpg", kPhoto}, {"x/2014-07-19_1803-001.jpg", kOther}}},
         FolderCase{"DuplicatesInPrintOnlyMode",
                         {{"a.jpg", kPhoto}},

@@ -146,6 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
                    b.write("2013-05-12_1422-043.jpg", "not a photo");
                  },
                  {{"2013-05-12_1422-042.jpg", kOther}, {"2013-05-12_1422-043.jpg", "not a photo"}}},
+        // A second run over renamed photos, with a new one among them: only
+        // the new one's rename is taken back.
+        TripCase{"PhotosAlreadyNamed",
+                 {{"2013-05-12_1422-005.jpg", kPhoto}, {"IMG_0006.jpg", kOther}},
+                 {"2013-05-12_1422-005.jpg", "IMG_0006.jpg"},
+                 "2014-07-19_1803-006.jpg-> IMG_0006.jpg\n"},
+        TripCase{"PhotosAllAlreadyNamed",
+                 {{"2013-05-12_1422-005.jpg", kPhoto}},
+                 {"2013-05-12_1422-005.jpg"},
+                 "IGNORE: no rename in record ../record.log\n"},
         TripCase{"ARunThatChangedNothing",
                  {{"IMG_0042.JPG", kPhoto}},
                  {"-p", "IMG_0042.JPG", "notes.txt"},

@@ -72,12 +72,13 @@ std::vector<Session> sessionsOf(const std::string& text, const std::string& prom
   return sessions;
 }
 
-std::string readme() { return photonymtest::readAll(fs::path(PHOTONYM_SOURCE) / "README.md"); }
+// A page of the project, as its reader finds it.
+std::string page(const std::string& name) { return photonymtest::readAll(fs::path(PHOTONYM_SOURCE) / name); }
 
 #ifdef PHOTONYM_TOOL_ON_WINDOWS
 // Runs each step in cmd.exe, in the folder of the download.
 TEST(Readme, EveryWindowsSessionPrintsWhatItShows) {
-  std::vector<Session> sessions = sessionsOf(readme());
+  std::vector<Session> sessions = sessionsOf(page("README.md"));
   ASSERT_GE(sessions.size(), 1u) << "the README's Windows sessions";
   for (const Session& session : sessions) {
     Sandbox box;
@@ -109,22 +110,29 @@ void prepare(const Sandbox& box) {
   fs::create_symlink(PHOTONYM_UNDO_BINARY, box.dir() / "build" / "default" / "photonym-undo");
 }
 
+// Runs the steps of one session in a folder of its own, each in bash.
+void runSession(const std::string& page, const Session& session) {
+  Sandbox box;
+  prepare(box);
+  for (const Step& step : session.steps) {
+    SCOPED_TRACE(page + " line " + std::to_string(session.line) + ": $ " + step.command);
+    Launch how;
+    how.program = "/bin/bash";
+    how.errToOut = true;
+    how.environment = {"PATH=" + (box.dir() / "build" / "default").string() + ":/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+    Outcome r = box.run({"-c", step.command}, how);
+    EXPECT_EQ(r.out, step.printed);
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+// The README's sessions, and those of the page that the README sends its
+// reader to for the rules of names.
 TEST(Readme, EverySessionPrintsWhatItShows) {
-  std::vector<Session> sessions = sessionsOf(readme());
-  ASSERT_GE(sessions.size(), 4u) << "the README's sessions";
-  for (const Session& session : sessions) {
-    Sandbox box;
-    prepare(box);
-    for (const Step& step : session.steps) {
-      SCOPED_TRACE("README line " + std::to_string(session.line) + ": $ " + step.command);
-      Launch how;
-      how.program = "/bin/bash";
-      how.errToOut = true;
-      how.environment = {"PATH=" + (box.dir() / "build" / "default").string() + ":/usr/bin:/bin", "LC_ALL=C.UTF-8"};
-      Outcome r = box.run({"-c", step.command}, how);
-      EXPECT_EQ(r.out, step.printed);
-      EXPECT_EQ(r.status, 0);
-    }
+  for (const std::string name : {"README.md", "docs/names.md"}) {
+    std::vector<Session> sessions = sessionsOf(page(name));
+    ASSERT_GE(sessions.size(), name == "README.md" ? 4u : 1u) << "the sessions of " << name;
+    for (const Session& session : sessions) runSession(name, session);
   }
 }
 

@@ -115,6 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"IGNORE: not .jpg, notes.txt\nIMG_0042.JPG : " + kA +
                   "\nERROR: path too long, x.jpg\nIGNORE: no longer there, " + kB + "\n"},
                  {}},
+        // A second run's photo that has its name already, between renames.
+        PlanCase{"AlreadyNamedPassedOver",
+                 {"IGNORE: already named, " + kA + "\nholiday.jpg-> " + kB + "\n"},
+                 {{Ignored::kNone, kB, "holiday.jpg", {kStampB}}}},
         PlanCase{"AnUndosOwnRecord", {kA + "-> IMG_0042.JPG\n"}, {{Ignored::kNone, "IMG_0042.JPG", kA, {kStampA}}}},
         PlanCase{"BothNamesDateNames", {kA + "-> " + kB + "\n"}, {{Ignored::kNone, kB, kA, {kStampB, kStampA}}}},
         PlanCase{"Unreadable",

@@ -143,6 +143,20 @@ TEST(Windows, ReadOnlyPhotoBecomesWritable) {
   EXPECT_EQ(box.listing()["2013-05-12_1422-002.jpg"], "taken");
 }
 
+// Windows takes a name in either letter case: a photo at its date name with
+// ".JPG" has its new name already, and is left as it is, with -p too.
+TEST(Windows, ADateNameInOtherLetterCaseIsItsOwn) {
+  Sandbox box;
+  box.write("2013-05-12_1422-042.JPG", kPhoto);
+  auto before = box.listing();
+  for (bool printOnly : {true, false}) {
+    Outcome r = printOnly ? box.run({"-p", "2013-05-12_1422-042.JPG"}) : box.run({"2013-05-12_1422-042.JPG"});
+    EXPECT_EQ(r.out, "IGNORE: already named, 2013-05-12_1422-042.JPG\n") << (printOnly ? "-p" : "the run");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(box.listing(), before);
+  }
+}
+
 // Besides '/', Windows reads '\' and ':' (a stream of the file) and the other
 // bytes it refuses in a name as part of a path: none comes from a date text
 // into a name.

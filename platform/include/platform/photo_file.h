@@ -124,6 +124,11 @@ class PhotoFile {
   // names from a cache of its own. Otherwise it is not known.
   enum class Outcome { kRefused, kTookEffect, kUnknown };
   Outcome outcome_of_failed_rename(const char* from, const char* to, int error, std::string_view head) const;
+  // Whether `name`, in the photo's directory, is the name the photo was
+  // opened by, `own`: the same bytes, or, on a file system that takes names
+  // in either letter case (FAT, exFAT, Windows), the same entry under other
+  // ASCII letter case. A rename to it would be a rename to itself.
+  bool is_named(const char* own, const char* name) const;
   // Makes the renamed photo readable by all: mode 0644 on POSIX (its owner
   // may write it, everyone may read it), the read-only attribute cleared on
   // Windows. Only the file that was read is changed, and only where it was
@@ -157,6 +162,9 @@ class PhotoFile {
     directory_missing_ = other.directory_missing_;
     folder_ = std::exchange(other.folder_, nullptr);
   }
+  // Whether `name`, which differs from `own` in ASCII letter case alone, is
+  // the photo's own entry to the file system.
+  bool is_own_entry(const char* own, const char* name) const;
   // Whether a file is at `name` (not followed): 1 yes, 0 no, -1 unknown.
   int anything_at(const char* name) const;
   // Whether the file at `name` is this photo: 1 yes, 0 no, -1 unknown.

@@ -68,6 +68,9 @@ class Photo {
   // Gives it the name `to` in its directory, never replacing a file
   // (PhotoFile::rename); the source hears of it. 0, or -1 with errno set.
   int rename(const char* to);
+  // Whether `name` is the photo's own name (PhotoFile::is_named): in other
+  // letter case too, where the file system takes names so.
+  bool is_named(const char* name) const { return file_.is_named(name_, name); }
   // After a rename to `to` that answered the failure `error`: whether it
   // took effect all the same, as where a network mount lost the answer, or
   // whether that cannot be known (PhotoFile::outcome_of_failed_rename).

@@ -17,6 +17,7 @@ enum class Ignored : unsigned char {
   kParseError,       // any other status of the reader; the detail is the code
   kNoDate,           // no date field of 16 characters or more
   kUnsupportedDate,  // the chosen date text fails the layout; the detail is the text
+  kAlreadyNamed,     // the photo's new name is the name it has
   // photonym-undo's: a record, or a line of one, that it cannot take back.
   kCannotOpenRecord,     // the record cannot be opened
   kCannotReadRecord,     // the record cannot be read to its end

@@ -21,7 +21,9 @@ bool rename_and_record(Photo& photo, const char* to);
 // Builds the target name of the photo and writes it beside the old one;
 // unless print_only, renames the photo to it (rename_and_record), then makes
 // it readable by all. `counter` numbers the files whose names end without
-// three digits. A name too long is reported. True when the photo was renamed.
+// three digits. A name too long is reported, and so is a photo that has the
+// name already ("IGNORE: already named, NAME"), which is left as it is.
+// True when the photo was renamed.
 bool rename_to_target(Photo& photo, const std::string& stamp, int print_only, int& counter);
 
 #endif
