@@ -82,6 +82,8 @@ bool Photo::read_to(std::size_t size) {
   return false;
 }
 
+void Photo::done_reading() { source_->done_reading(*this); }
+
 int Photo::rename(const char* to) {
   source_->before_rename();
   int result = file_.rename(name_, to);
@@ -169,6 +171,17 @@ bool PhotoSource::open_and_read_first_block(Photo& photo) {
   photo.loaded_ = photo.file_.read(photo.room_, wanted);
   if (photo.loaded_ < wanted) failed(errno);
   return true;
+}
+
+void PhotoSource::done_reading(Photo& photo) {
+  // A photo that is not to be renamed is closed once it is read; one read
+  // ahead by a helper, where the close waits for a FUSE daemon, is closed by
+  // a helper too, as a photo handled is.
+  if (!for_rename_ && ahead_->ring && photo.file_.is_open()) {
+    ahead_->ring->close_later(std::move(photo.file_));
+    return;
+  }
+  photo.file_.done_reading();
 }
 
 void PhotoSource::handled(Photo& photo) {

@@ -63,7 +63,7 @@ class Photo {
   // most kReadLimit). False when the file gave fewer.
   bool read_to(std::size_t size);
   // Reading is over: the file is closed unless it is to be renamed.
-  void done_reading() { file_.done_reading(); }
+  void done_reading();
 
   // Gives it the name `to` in its directory, never replacing a file
   // (PhotoFile::rename); the source hears of it. 0, or -1 with errno set.
@@ -156,6 +156,7 @@ class PhotoSource {
 
   void open_at_its_turn(Photo& photo);
   bool open_and_read_first_block(Photo& photo);
+  void done_reading(Photo& photo);
   void handled(Photo& photo);
   void before_rename();
   void renamed(const Photo& photo, const char* to);
