@@ -14,6 +14,8 @@
 //   floor bare-rename FILE...         renameat2(RENAME_NOREPLACE) alone, to such a
 //                                     name: the least that renaming files costs, as
 //                                     a photo's companions are renamed, unread
+//   floor bare-lstat-rename FILE...   lstat of the new name and rename() alone: the
+//                                     same where no no-replace rename is had
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -94,6 +96,19 @@ long renameBare(char** files, int count, int firstNumber) {
   return count;
 }
 
+long lstatRenameBare(char** files, int count, int firstNumber) {
+  for (int k = 0; k < count; ++k) {
+    std::string to = newName(files[k], firstNumber + k);
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0) {
+      std::fprintf(stderr, "%s: exists\n", to.c_str());
+    } else if (std::rename(files[k], to.c_str()) != 0) {
+      std::perror("rename");
+    }
+  }
+  return count;
+}
+
 long lstatRenameAll(char** files, int count, int firstNumber) {
   std::vector<char> buffer(kHeaderBytes);
   long total = 0;
@@ -122,7 +137,8 @@ unsigned long positive(const char* text) {
 int usage() {
   std::fprintf(stderr,
                "usage: floor read BYTES FILE... | floor parallel THREADS BYTES FILE... |\n"
-               "       floor rename FILE... | floor lstat-rename FILE... | floor bare-rename FILE...\n");
+               "       floor rename FILE... | floor lstat-rename FILE... |\n"
+               "       floor bare-rename FILE... | floor bare-lstat-rename FILE...\n");
   return 2;
 }
 
@@ -142,6 +158,8 @@ int main(int argc, char** argv) {
     total = renameAll(argv + 2, argc - 2, 2);
   } else if (mode == "bare-rename") {
     total = renameBare(argv + 2, argc - 2, 2);
+  } else if (mode == "bare-lstat-rename") {
+    total = lstatRenameBare(argv + 2, argc - 2, 2);
   } else if (mode == "lstat-rename") {
     total = lstatRenameAll(argv + 2, argc - 2, 2);
   } else {

@@ -18,6 +18,7 @@ slowfs = os.path.join(build, "slowfs")
 photos = n // 3
 ENDINGS = [".CR2", ".CR2.xmp", ".JPG.xmp"]
 FLOOR = "rename floor (%d bare renameat2)" % (photos * len(ENDINGS))
+LSTAT_FLOOR = "rename floor (%d bare lstat + rename: no renameat2 there)" % (photos * len(ENDINGS))
 SIDECARS = "photonym-sidecars (%d companions of %d photos), record to a file" % (photos * len(ENDINGS), photos)
 SIDECARS_NULL = "photonym-sidecars, record to /dev/null"
 mounted = []
@@ -40,6 +41,17 @@ def prepare_place():
         sys.exit("%s is not built (it needs libfuse3-dev)" % slowfs)
     mounted.append(benchkit.SlowFs(slowfs, backing, os.path.join(work, "slowfs"), delay))
     return backing, os.path.join(work, "slowfs")
+
+
+def has_no_replace_rename(made, ran):
+    """Whether renameat2(RENAME_NOREPLACE) works where the commands run (not
+    on FUSE: photonym's rename falls back to a look and rename() there)."""
+    os.makedirs(os.path.join(made, "probe"))
+    open(os.path.join(made, "probe", "probe"), "wb").close()
+    benchkit.run(measure, [floor, "bare-rename", "probe"], os.path.join(ran, "probe"))
+    works = os.path.exists(os.path.join(made, "probe", "renamed-00000000002.jpg"))
+    shutil.rmtree(os.path.join(made, "probe"))
+    return works
 
 
 def companions():
@@ -68,14 +80,16 @@ def main():
     benchkit.exit_on_signals()
     try:
         made, ran = prepare_place()
-        results = {FLOOR: [], SIDECARS: [], SIDECARS_NULL: []}
+        renameat2 = has_no_replace_rename(made, ran)
+        floor_name = FLOOR if renameat2 else LSTAT_FLOOR
+        results = {floor_name: [], SIDECARS: [], SIDECARS_NULL: []}
         for r in range(rounds):
             for index, name in enumerate(results):
                 folder = "round-%d-%d" % (r, index)
                 make_shoot(os.path.join(made, folder))
                 cwd = os.path.join(ran, folder)
-                if name == FLOOR:
-                    argv = [floor, "bare-rename"] + companions()
+                if name == floor_name:
+                    argv = [floor, "bare-rename" if renameat2 else "bare-lstat-rename"] + companions()
                 else:
                     argv = [sidecars, "../%s.log" % folder]
                 log = os.path.join(work, "%s.out" % folder) if name == SIDECARS else None
@@ -94,7 +108,7 @@ def main():
         for name, seconds in results.items():
             print("| %s | %.3f |" % (name, median(seconds)))
         for name in (SIDECARS, SIDECARS_NULL):
-            ratios = [a / b for a, b in zip(results[name], results[FLOOR])]
+            ratios = [a / b for a, b in zip(results[name], results[floor_name])]
             print("%s / rename floor: %.3f (rounds: %s)" % (name, median(ratios), " ".join("%.3f" % x for x in ratios)))
     finally:
         for fs in mounted:

@@ -3,7 +3,9 @@
 # sidecar of it and a sidecar of the photo's whole name each: IMG_00042.CR2,
 # IMG_00042.CR2.xmp, IMG_00042.JPG.xmp), from the record of photonym's run
 # that renamed the photos, against the rename floor of N files: N bare
-# renameat2(RENAME_NOREPLACE) calls, in one folder, to names as long.
+# renameat2(RENAME_NOREPLACE) calls, in one folder, to names as long (where
+# the file system has no no-replace rename, as FUSE has none, N bare lstat
+# and rename() calls, as photonym renames there).
 #
 #   bench/sidecars_compare.sh [N [ROUNDS]]      (defaults: 30000 files, 7 rounds)
 #
