@@ -89,29 +89,30 @@ void SidecarRun::follow(const FileLine& photo) {
 // Renames the companion `from` to `to`, or with -p shows it, and leaves the
 // folder's names as the rename left them.
 void SidecarRun::rename(Names& names, std::string_view directory, const std::string& from, const std::string& to) {
-  std::string_view from_name = std::string_view(from).substr(directory.size());
   std::string_view to_name = std::string_view(to).substr(directory.size());
-  if (print_only_) {
-    write_print_only(from.c_str(), to.c_str());
-    if (names.taken(to_name)) {
-      write_taken(to.c_str());
-      return;
-    }
-  } else {
-    PhotoFile companion;
-    int failure = 0;
-    bool renamed = false;
-    if (!companion.hold_entry(from.c_str())) {
-      // Gone since the folder was listed.
-      failure = errno;
-      if (companion.name_missing()) names.now.erase(names.now.find(from_name));
-      noted(failure);
-      return;
-    }
-    renamed = rename_and_record(companion, from.c_str(), to.c_str(), failure);
-    noted(failure);
-    if (!renamed) return;
-  }
-  names.now.erase(names.now.find(from_name));
+  if (print_only_ ? !shown(names, from, to, to_name) : !renamed(from, to)) return;
+  names.now.erase(names.now.find(std::string_view(from).substr(directory.size())));
   names.now.emplace(to_name);
+}
+
+// -p: the line, and the refusal that the run would meet.
+bool SidecarRun::shown(const Names& names, const std::string& from, const std::string& to, std::string_view to_name) {
+  write_print_only(from.c_str(), to.c_str());
+  if (!names.taken(to_name)) return true;
+  write_taken(to.c_str());
+  return false;
+}
+
+// Whether the companion has its new name. One gone since the folder was
+// listed is passed over.
+bool SidecarRun::renamed(const std::string& from, const std::string& to) {
+  PhotoFile companion;
+  if (!companion.hold_entry(from.c_str())) {
+    noted(errno);
+    return false;
+  }
+  int failure = 0;
+  bool renamed = rename_and_record(companion, from.c_str(), to.c_str(), failure);
+  noted(failure);
+  return renamed;
 }

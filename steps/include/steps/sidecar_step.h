@@ -47,6 +47,8 @@ class SidecarRun {
   Names& names_in(std::string_view directory);
   void follow(const FileLine& photo);
   void rename(Names& names, std::string_view directory, const std::string& from, const std::string& to);
+  bool shown(const Names& names, const std::string& from, const std::string& to, std::string_view to_name);
+  bool renamed(const std::string& from, const std::string& to);
   void noted(int error);
 
   std::vector<Record> records_;
