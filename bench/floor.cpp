@@ -11,6 +11,11 @@
 //                                     and rename(): the least a program can do that
 //                                     checks the name is free on a file system
 //                                     without a no-replace rename (FAT, exFAT, FUSE)
+//   floor bare-rename FILE...         renameat2(RENAME_NOREPLACE) alone, to such a
+//                                     name: the least that renaming files costs, as
+//                                     a photo's companions are renamed, unread
+//   floor bare-lstat-rename FILE...   lstat of the new name and rename() alone: the
+//                                     same where no no-replace rename is had
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -83,6 +88,27 @@ long renameAll(char** files, int count, int firstNumber) {
   return total;
 }
 
+long renameBare(char** files, int count, int firstNumber) {
+  for (int k = 0; k < count; ++k) {
+    std::string to = newName(files[k], firstNumber + k);
+    if (renameat2(AT_FDCWD, files[k], AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) std::perror("renameat2");
+  }
+  return count;
+}
+
+long lstatRenameBare(char** files, int count, int firstNumber) {
+  for (int k = 0; k < count; ++k) {
+    std::string to = newName(files[k], firstNumber + k);
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0) {
+      std::fprintf(stderr, "%s: exists\n", to.c_str());
+    } else if (std::rename(files[k], to.c_str()) != 0) {
+      std::perror("rename");
+    }
+  }
+  return count;
+}
+
 long lstatRenameAll(char** files, int count, int firstNumber) {
   std::vector<char> buffer(kHeaderBytes);
   long total = 0;
@@ -111,7 +137,8 @@ unsigned long positive(const char* text) {
 int usage() {
   std::fprintf(stderr,
                "usage: floor read BYTES FILE... | floor parallel THREADS BYTES FILE... |\n"
-               "       floor rename FILE... | floor lstat-rename FILE...\n");
+               "       floor rename FILE... | floor lstat-rename FILE... |\n"
+               "       floor bare-rename FILE... | floor bare-lstat-rename FILE...\n");
   return 2;
 }
 
@@ -129,6 +156,10 @@ int main(int argc, char** argv) {
     total = readAllInParallel(argv + 4, argc - 4, positive(argv[3]), static_cast<unsigned>(positive(argv[2])));
   } else if (mode == "rename") {
     total = renameAll(argv + 2, argc - 2, 2);
+  } else if (mode == "bare-rename") {
+    total = renameBare(argv + 2, argc - 2, 2);
+  } else if (mode == "bare-lstat-rename") {
+    total = lstatRenameBare(argv + 2, argc - 2, 2);
   } else if (mode == "lstat-rename") {
     total = lstatRenameAll(argv + 2, argc - 2, 2);
   } else {

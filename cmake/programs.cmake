@@ -38,3 +38,4 @@ endfunction()
 # The programs, each a folder with its main and its manual page.
 photonym_program(photonym ${PROJECT_SOURCE_DIR}/renamer/main.cpp)
 photonym_program(photonym-undo ${PROJECT_SOURCE_DIR}/undo/main.cpp)
+photonym_program(photonym-sidecars ${PROJECT_SOURCE_DIR}/sidecars/main.cpp)

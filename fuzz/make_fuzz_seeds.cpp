@@ -1,7 +1,8 @@
 // Writes starting inputs for the fuzz targets, made with the project's Exif
 // builder: DIRECTORY/parse_from (JPEG images), DIRECTORY/parse_segment (Exif
 // data), DIRECTORY/structured (choice bytes), DIRECTORY/shown_name (file
-// names) and DIRECTORY/record_line (a name's length, the name, a JPEG image).
+// names), DIRECTORY/record_line (a name's length, the name, a JPEG image) and
+// DIRECTORY/sidecar_record (a record of a photo and its companion).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::filesystem::path dir = argv[1];
-  for (const char* sub : {"parse_from", "parse_segment", "structured", "shown_name", "record_line"})
+  for (const char* sub : {"parse_from", "parse_segment", "structured", "shown_name", "record_line", "sidecar_record"})
     std::filesystem::create_directories(dir / sub);
   const char* const names[] = {"IMG_0042.JPG", "photos/DSC.jpg", "a-> b : c, d.jpg", "\"q\".jpg",
                                "x\ny\x1b[2J.jpg", "C\2331m.jpg", "caf\xc3\xa9.jpg", "IGNORE: x.jpg"};
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     std::string name = names[k];
     write(dir / "record_line" / ("line-" + std::to_string(k)),
           std::string(1, static_cast<char>(name.size())) + name + exiftest::jpeg(dated.data()));
+    write(dir / "sidecar_record" / ("record-" + std::to_string(k)),
+          std::string(name) + "-> 2013-05-12_1422-042.jpg\nIMG_0042.CR2-> 2013-05-12_1422-042.CR2\n");
   }
 
   for (bool little : {true, false}) {

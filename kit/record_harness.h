@@ -1,8 +1,10 @@
 // The bodies of the fuzz targets of the record (shared with the replay of
 // their findings in the tests): the properties they check: a name written
 // as the record writes it is one line of bytes that need no quoting and reads
-// back to itself; and from a file's bytes and a name, photonym's line and new
-// name are what photonym-undo reads back and takes back.
+// back to itself; from a file's bytes and a name, photonym's line and new
+// name are what photonym-undo reads back and takes back; and from any
+// record, the companions that photonym-sidecars names beside each photo's
+// line are the lines that photonym-undo pairs with it.
 #ifndef PHOTONYM_KIT_RECORD_HARNESS_H
 #define PHOTONYM_KIT_RECORD_HARNESS_H
 
@@ -20,7 +22,9 @@
 #include "readahead/read_policy.h"
 #include "record/words.h"
 #include "steps/date_stamp.h"
+#include "steps/file_lines.h"
 #include "steps/photonym.h"
+#include "steps/sidecar_plan.h"
 #include "steps/target_name.h"
 #include "steps/undo_plan.h"
 
@@ -137,6 +141,44 @@ inline void fuzzLine(const std::uint8_t* data, std::size_t size) {
   require(steps.size() == 1 && steps[0].why == Ignored::kNone, "photonym-undo takes the line back");
   require(steps[0].from == made && steps[0].to == name, "from the new name to the old");
   require(date_name_stamp(steps[0].from) == stamp, "the line's date name gives the photo's stamp");
+}
+
+// The companions of a photo's line that the tests make: a RAW file by the
+// stem, and a sidecar by the whole name.
+inline std::vector<std::string> companionsOf(std::string_view old_name) {
+  return {std::string(old_name.substr(0, stem_length(old_name))) + ".CR2", std::string(old_name) + ".xmp"};
+}
+
+// The input: a record's text, as photonym-sidecars and photonym-undo read it
+// (its file lines, then the undo's plan). Each photo's line of it (at most a
+// few) with each companion made beside it: the companion's new name lies in
+// its directory, and its line, written as the record writes it after the
+// photo's, is the one that photonym-undo pairs with that photo's.
+inline void fuzzSidecarRecord(const std::uint8_t* data, std::size_t size) {
+  std::vector<Record> records = {{"record", std::string(reinterpret_cast<const char*>(data), size)}};
+  std::vector<std::pair<std::string, std::string>> photos;
+  for_each_file_line(records, [&photos](const FileLine& line) {
+    if (line.kind == FileLine::Kind::kDoesNotParse || photos.size() == 4) return;
+    if (ends_in_jpg(line.old_name.data()) && !date_name_stamp(line.new_name).empty() &&
+        in_one_directory(line.new_name, line.old_name))
+      photos.emplace_back(line.old_name, line.new_name);
+  });
+  (void)plan_undo(records);
+  for (const auto& [old_name, new_name] : photos) {
+    for (const std::string& companion : companionsOf(old_name)) {
+      std::string renamed = companion_name(companion, old_name, new_name);
+      require(!renamed.empty() && renamed != companion, "a companion gets a new name");
+      require(in_one_directory(renamed, companion), "in its own directory");
+      std::string photo_line = shownForm(old_name) + "-> " + shownForm(new_name) + "\n";
+      std::vector<Record> both = {{"renamed", photo_line}, {"sidecars", shownForm(companion) + "-> " + shownForm(renamed) + "\n"}};
+      std::vector<UndoStep> steps = plan_undo(both).steps;
+      require(steps.size() == 2 && steps[0].why == Ignored::kNone && steps[1].why == Ignored::kNone,
+              "photonym-undo takes both lines back");
+      require(steps[0].is_a_companion() && steps[0].photo == 1 && steps[0].photo_first,
+              "the companion's line pairs with its photo's, before it");
+      require(steps[0].from == renamed && steps[0].to == companion, "from the companion's new name to its old");
+    }
+  }
 }
 
 }  // namespace recordfuzz

@@ -58,7 +58,7 @@ bool file_system_gone(int error) { return error == ENOTCONN || error == ECONNABO
 
 PhotoFile::Outcome PhotoFile::outcome_of_failed_rename(const char* from, const char* to, int error,
                                                        std::string_view head) const {
-  if (!is_open() || never_reached_the_file_system(error)) return Outcome::kRefused;
+  if (!is_held() || never_reached_the_file_system(error)) return Outcome::kRefused;
   // Where the answer may have been lost, a network mount may go on showing
   // what it had in a cache of its own (rclone, after a failed MOVE, lists
   // neither name for minutes): only the photo at the new name and nothing at

@@ -52,6 +52,7 @@ PhotoFile::~PhotoFile() { close(); }
 void PhotoFile::close() {
   if (native_ >= 0) ::close(static_cast<int>(native_));
   native_ = -1;
+  held_ = false;
   name_missing_ = directory_missing_ = false;
   // The photo's hold on its folder ends here.
   FolderHold::adopt(std::exchange(folder_, nullptr));
@@ -84,6 +85,33 @@ bool PhotoFile::open_regular(const char* path) {
   }
   errno = 0;
   return false;
+}
+
+bool PhotoFile::hold_entry(const char* path) {
+  close();
+  Place place = where_it_lies(path);
+  FolderHold folder = folder_for(place.directory);
+  if (!folder) {
+    note_folder_missing();
+    return false;
+  }
+  // The rename goes by name, relative to the folder: a look at the entry
+  // itself tells what a failed rename is judged by.
+  struct stat st {};
+  if (::fstatat(folder->fd(), place.name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    name_missing_ = errno == ENOENT;
+    return false;
+  }
+  identity_ = FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+  volume_ = static_cast<std::uint64_t>(st.st_dev);
+  volume_known_ = true;
+  regular_ = S_ISREG(st.st_mode);
+  size_ = regular_ ? st.st_size : -1;
+  readable_by_all_ = true;  // its mode is left as it is
+  through_link_ = false;
+  held_ = true;
+  folder_ = folder.release();
+  return true;
 }
 
 bool PhotoFile::open_in(Folder& folder, const char* name) {

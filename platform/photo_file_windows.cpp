@@ -68,6 +68,7 @@ PhotoFile::~PhotoFile() { close(); }
 void PhotoFile::close() {
   if (native_ != -1) CloseHandle(as_handle(native_));
   native_ = -1;
+  held_ = false;
   name_missing_ = directory_missing_ = false;
 }
 
@@ -117,6 +118,41 @@ bool PhotoFile::open(const char* path) {
     volume_ = info.dwVolumeSerialNumber;
     volume_known_ = true;
     readable_by_all_ = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+  }
+  return true;
+}
+
+// Windows renames through a handle: the entry itself is opened, a link as
+// a link, for the rename alone.
+bool PhotoFile::hold_entry(const char* path) {
+  close();
+  std::wstring name = system_path(path);
+  HANDLE h = CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    int missing = what_is_missing(name, error);
+    name_missing_ = missing > 0;
+    directory_missing_ = missing == 2;
+    errno = errno_for(error);
+    return false;
+  }
+  native_ = reinterpret_cast<std::intptr_t>(h);
+  held_ = true;
+  BY_HANDLE_FILE_INFORMATION info{};
+  identity_ = {};
+  volume_known_ = false;
+  regular_ = false;
+  size_ = -1;
+  readable_by_all_ = true;  // its attributes are left as they are
+  through_link_ = false;
+  if (GetFileInformationByHandle(h, &info)) {
+    regular_ = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    size_ = size_of(info);
+    identity_ = identity_of(info);
+    volume_ = info.dwVolumeSerialNumber;
+    volume_known_ = true;
   }
   return true;
 }

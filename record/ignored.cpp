@@ -44,6 +44,8 @@ constexpr Reason kReasons[] = {
     {Ignored::kDanglingLink, "a dangling symbolic link", nullptr, kDetailSeparator},
     {Ignored::kDirectory, "a directory", nullptr, kDetailSeparator},
     {Ignored::kOtherMinute, "its Exif date is not the minute of its name", nullptr, kDetailSeparator},
+    {Ignored::kSidecarAlone, "a sidecar without its photo's line; give photonym's record of the photo before this one",
+     nullptr, kDetailSeparator},
 };
 
 const Reason& reason(Ignored why) {

@@ -6,15 +6,23 @@
 #include "record/writer.h"
 #include "steps/target_name.h"
 
-bool rename_and_record(Photo& photo, const char* to) {
-  write_renamed(photo.name(), to);
-  if (photo.rename(to) == 0) return true;
+namespace {
+
+// The record's line, the rename and the line of its outcome, for a photo
+// and for a companion alike: `rename` gives 0 or -1 with errno set, and
+// `judge` what came of the failure it answered.
+template <class Rename, class Judge>
+bool record_the_rename(const char* from, const char* to, Rename rename, Judge judge, int& failure) {
+  failure = 0;
+  write_renamed(from, to);
+  if (rename() == 0) return true;
   int error = errno;
+  failure = error;
   if (error == EEXIST) {
     write_taken(to);
     return false;
   }
-  switch (photo.outcome_of_failed_rename(to, error)) {
+  switch (judge(error)) {
     case PhotoFile::Outcome::kTookEffect:
       report_took_effect(error);
       return true;
@@ -26,6 +34,21 @@ bool rename_and_record(Photo& photo, const char* to) {
   }
   report_rename_error(error);
   return false;
+}
+
+}  // namespace
+
+bool rename_and_record(Photo& photo, const char* to) {
+  int failure = 0;
+  return record_the_rename(
+      photo.name(), to, [&] { return photo.rename(to); },
+      [&](int error) { return photo.outcome_of_failed_rename(to, error); }, failure);
+}
+
+bool rename_and_record(PhotoFile& file, const char* from, const char* to, int& failure) {
+  return record_the_rename(
+      from, to, [&] { return file.rename(from, to); },
+      [&](int error) { return file.outcome_of_failed_rename(from, to, error, {}); }, failure);
 }
 
 bool rename_to_target(Photo& photo, const std::string& stamp, int print_only, int& counter) {

@@ -16,25 +16,6 @@
 
 namespace {
 
-// The longest argument a system hands a program: Linux takes up to 128 KiB
-// an argument, macOS up to 1 MiB for all of them.
-constexpr std::size_t kLongestArgument = 1024 * 1024;
-
-// No line of a record is longer: a date text of the whole read limit and the
-// longest argument, both quoted, each byte written as \ooo.
-constexpr std::size_t kLongestLine = 4 * (kReadLimit + kLongestArgument) + 1024;
-
-Ignored ignored_for(RecordText read) {
-  switch (read) {
-    case RecordText::kCannotOpen:
-      return Ignored::kCannotOpenRecord;
-    case RecordText::kNotARecord:
-      return Ignored::kNotARecord;
-    default:
-      return Ignored::kCannotReadRecord;
-  }
-}
-
 // Whether `stamp` is that of a date name of the step's line.
 bool gives_a_date_name(const UndoStep& step, const std::string& stamp) {
   for (const char* name : {step.from, step.to}) {
@@ -83,19 +64,8 @@ Ignored read_aside(PhotoSource& photos, const char* name, bool through_link, std
 }  // namespace
 
 UndoRun::UndoRun(std::span<char*> record_names, bool print_only) : print_only_(print_only) {
-  // No record named: standard input (null) is the one record.
-  std::vector<const char*> names(std::max<std::size_t>(record_names.size(), 1), nullptr);
-  std::copy(record_names.begin(), record_names.end(), names.begin());
-  std::vector<bool> read(names.size());
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    Record& record = records_.emplace_back(Record{names[k] ? names[k] : "standard input", {}});
-    RecordText outcome = read_record(names[k], kLongestLine, record.text);
-    read[k] = outcome == RecordText::kRead;
-    if (read[k]) continue;
-    print_ignored(ignored_for(outcome), record.name.c_str());
-    std::string().swap(record.text);
-    status_ = 1;
-  }
+  std::vector<bool> read = read_records(record_names, records_);
+  if (std::find(read.begin(), read.end(), false) != read.end()) status_ = 1;
   plan_ = plan_undo(records_);
   tried_.resize(records_.size());
   for (std::size_t k = 0; k < records_.size(); ++k)
@@ -108,7 +78,7 @@ std::vector<Argument> UndoRun::arguments() {
   std::vector<Argument> arguments;
   arguments.reserve(plan_.steps.size());
   for (const UndoStep& step : plan_.steps)
-    arguments.push_back({step.from ? step.from : "", step.why == Ignored::kNone});
+    arguments.push_back({step.from ? step.from : "", step.why == Ignored::kNone && !step.is_a_companion()});
   return arguments;
 }
 
@@ -120,25 +90,96 @@ void UndoRun::report_problem(const UndoStep& step) {
   }
 }
 
-// kNone with the photo's stamp, kNoLongerThere, or why the file at the new
-// name is no photo (told here, but for kNoLongerThere). With -p, through
-// what the earlier steps left.
-Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, PhotoSource& photos, std::string& stamp) {
-  Trace traced = trace(step.from);
-  Ignored why = Ignored::kNone;
-  int status = 0;
+// kNone with the stamp of the photo at `name`, or why there is none,
+// printing nothing: the photo at its turn is `at_its_turn` where it is the
+// one at `name`, else it is read aside. With -p, through what the earlier
+// steps left.
+Ignored UndoRun::stamp_at(const char* name, Photo* at_its_turn, PhotoSource& photos, std::string& stamp,
+                          int& status) {
+  Trace traced = trace(name);
   if (!traced.through_steps) {
-    why = stamp_of(photo, step.from, false, stamp, status);
-  } else if (traced.loops) {
-    why = Ignored::kCannotOpen;
-  } else if (traced.left) {
-    if (traced.left->there) stamp = traced.left->stamp;
-    why = traced.left->there ? Ignored::kNone : traced.followed ? Ignored::kDanglingLink : Ignored::kNoLongerThere;
-  } else {
-    why = read_aside(photos, traced.end.c_str(), true, stamp, status);
+    return at_its_turn ? stamp_of(*at_its_turn, name, false, stamp, status)
+                       : read_aside(photos, name, false, stamp, status);
   }
+  if (traced.loops) return Ignored::kCannotOpen;
+  if (traced.left) {
+    if (traced.left->there) stamp = traced.left->stamp;
+    return traced.left->there ? Ignored::kNone : traced.followed ? Ignored::kDanglingLink : Ignored::kNoLongerThere;
+  }
+  return read_aside(photos, traced.end.c_str(), true, stamp, status);
+}
+
+// kNone with the photo's stamp, kNoLongerThere, or why the file at the new
+// name is no photo (told here, but for kNoLongerThere).
+Ignored UndoRun::what_is_at_the_new_name(const UndoStep& step, Photo& photo, PhotoSource& photos, std::string& stamp) {
+  int status = 0;
+  Ignored why = stamp_at(step.from, &photo, photos, stamp, status);
   if (why != Ignored::kNone && why != Ignored::kNoLongerThere) print_no_stamp(why, step.from, status, stamp);
   return why;
+}
+
+// Whether the photo of a companion's line is where it was when the
+// companion was renamed, taken in the minute of its line's date names;
+// tells why not.
+bool UndoRun::photo_is_beside(const UndoStep& step, PhotoSource& photos) {
+  const UndoStep& photo = plan_.steps[step.photo];
+  const char* at = step.photo_first ? photo.from : photo.to;
+  std::string stamp;
+  int status = 0;
+  Ignored why = stamp_at(at, nullptr, photos, stamp, status);
+  if (why == Ignored::kNone && !gives_a_date_name(photo, stamp)) why = Ignored::kOtherMinute;
+  if (why == Ignored::kNone) return true;
+  if (why == Ignored::kNoLongerThere || why == Ignored::kOtherMinute) {
+    print_ignored(why, at);
+  } else {
+    print_no_stamp(why, at, status, stamp);
+  }
+  return false;
+}
+
+// What is at `name` itself, a link as a link, as the earlier steps of -p
+// left it: nothing, a directory, or a file or link to take back.
+UndoRun::Entry UndoRun::entry_at(const char* name) {
+  if (const Simulated* left = simulated_at(name)) return left->there ? Entry::kFile : Entry::kNothing;
+  if (!link_target(name).empty()) return Entry::kFile;
+  FileKind kind = kind_of(name);
+  if (kind == FileKind::kNothing) return Entry::kNothing;
+  return kind == FileKind::kDirectory ? Entry::kDirectory : Entry::kFile;
+}
+
+// A companion is taken back beside its photo, which its own step takes back
+// after it; its bytes are not read.
+void UndoRun::take_back_companion(const UndoStep& step, PhotoSource& photos) {
+  Tried& tried = tried_[step.record];
+  ++tried.steps;
+  if (!photo_is_beside(step, photos)) return;
+  Entry at_new_name = entry_at(step.from);
+  if (at_new_name == Entry::kNothing) {
+    if (entry_at(step.to) != Entry::kNothing) {
+      print_ignored(Ignored::kNotRenamedInThatRun, step.to);
+    } else {
+      print_ignored(Ignored::kNoLongerThere, step.from);
+      ++tried.not_there;
+    }
+    return;
+  }
+  if (at_new_name == Entry::kDirectory) {
+    print_ignored(Ignored::kDirectory, step.from);
+    return;
+  }
+  if (print_only_) {
+    print_only(step, {});
+    return;
+  }
+  PhotoFile companion;
+  int failure = 0;
+  if (!companion.hold_entry(step.from)) {
+    failure = errno;
+    print_ignored(Ignored::kNoLongerThere, step.from);
+  } else {
+    rename_and_record(companion, step.from, step.to, failure);
+  }
+  if (file_system_gone(failure) && gone_ == 0) gone_ = failure;
 }
 
 // Whether a photo of the line's date is at its old name, as when the rename
@@ -225,6 +266,10 @@ void UndoRun::take_back(Photo& photo, PhotoSource& photos) {
   const UndoStep& step = plan_.steps[photo.index()];
   if (step.why != Ignored::kNone) {
     report_problem(step);
+    return;
+  }
+  if (step.is_a_companion()) {
+    take_back_companion(step, photos);
     return;
   }
   Tried& tried = tried_[step.record];

@@ -11,7 +11,8 @@ set -- "$profiles"/*.profraw
 llvm-profdata merge -sparse "$@" -o "$build/coverage.profdata"
 # The programs that ran: the first is named as such, the others as objects.
 objects=""
-for program in "$build"/photonym "$build"/photonym-undo "$build"/photonym*_read_ahead_* "$build"/*_tests \
+for program in "$build"/photonym "$build"/photonym-undo "$build"/photonym-sidecars "$build"/photonym*_read_ahead_* \
+  "$build"/*_tests \
   "$build"/*_tests_*; do
   [ -x "$program" ] || continue
   if [ -z "$objects" ]; then objects=$program; else objects="$objects -object=$program"; fi

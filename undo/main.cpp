@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     PhotoSource& photos = run.photos(undo.arguments());
     for (Photo& photo : photos) undo.take_back(photo, photos);
     undo.finish();
+    run.note_file_system_went_away(undo.file_system_went_away());
     return undo.status();
   });
 }

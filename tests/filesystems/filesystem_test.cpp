@@ -423,6 +423,49 @@ TEST_P(OnFileSystem, RoundTripWithPhotonymUndo) {
   expectStored(*box_, after);
 }
 
+// photonym, photonym-sidecars, then photonym-undo on both records: the RAW
+// file and the sidecars beside each photo follow it and come back, with the
+// same bytes, through the mount and in the store beneath it. Names are
+// compared byte for byte, on a file system that takes them in either letter
+// case too: img_0042.aae is no companion of IMG_0042.JPG.
+TEST_P(OnFileSystem, SidecarsFollowAndComeBack) {
+  const std::map<std::string, std::string> files = {
+      {"IMG_0042.JPG", kPhoto},          {"IMG_0042.CR2", "raw"},          {"IMG_0042.JPG.xmp", "edits"},
+      {"IMG_0042.CR2.pp3", "develop"},   {"img_0042.aae", "another's"},    {"IMG_00421.CR2", "longer"},
+      {"sub/DSC_0001.JPG", kOther},      {"sub/DSC_0001.NEF", "raw"},      {"sub/2014-07-19_1803-001.xmp", "taken"},
+      {"sub/DSC_0001.xmp", "stays, its name taken"}};
+  for (const auto& [name, bytes] : files) box_->write(name, bytes);
+  auto before = box_->listing();
+  Outcome renamed = box_->run({"IMG_0042.JPG", "sub/DSC_0001.JPG"});
+  ASSERT_EQ(renamed.status, 0);
+  std::ofstream(box_->root() / "renamed.log", std::ios::binary) << renamed.out;
+  Outcome sidecars = box_->sidecars({"../renamed.log"});
+  EXPECT_EQ(sidecars.status, 0);
+  EXPECT_EQ(sidecars.err, "");
+  EXPECT_EQ(sidecars.out,
+            "IMG_0042.CR2-> 2013-05-12_1422-042.CR2\n"
+            "IMG_0042.CR2.pp3-> 2013-05-12_1422-042.CR2.pp3\n"
+            "IMG_0042.JPG.xmp-> 2013-05-12_1422-042.jpg.xmp\n"
+            "sub/DSC_0001.NEF-> sub/2014-07-19_1803-001.NEF\n"
+            "sub/DSC_0001.xmp-> sub/2014-07-19_1803-001.xmp\n"
+            "ERROR: file sub/2014-07-19_1803-001.xmp already exists\n");
+  std::map<std::string, std::string> after = {
+      {"2013-05-12_1422-042.jpg", kPhoto},         {"2013-05-12_1422-042.CR2", "raw"},
+      {"2013-05-12_1422-042.jpg.xmp", "edits"},    {"2013-05-12_1422-042.CR2.pp3", "develop"},
+      {"img_0042.aae", "another's"},               {"IMG_00421.CR2", "longer"},
+      {"sub/", ""},                                {"sub/2014-07-19_1803-001.jpg", kOther},
+      {"sub/2014-07-19_1803-001.NEF", "raw"},      {"sub/2014-07-19_1803-001.xmp", "taken"},
+      {"sub/DSC_0001.xmp", "stays, its name taken"}};
+  EXPECT_EQ(differences(after, box_->listing()), "") << "through the mount";
+  expectStored(*box_, after);
+  std::ofstream(box_->root() / "sidecars.log", std::ios::binary) << sidecars.out;
+  Outcome undone = box_->undo({"../renamed.log", "../sidecars.log"});
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(undone.err, "");
+  EXPECT_EQ(differences(before, box_->listing()), "") << "through the mount; the undo said:\n" << undone.out;
+  expectStored(*box_, before);
+}
+
 // The record of a run killed part way, a log of both streams, names every
 // file the run renamed: the undo gives each its name back.
 TEST_P(OnFileSystem, UndoOfARunKilledPartWay) {

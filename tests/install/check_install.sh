@@ -51,7 +51,8 @@ install_trees() {
   # user removes what they installed, stays theirs.
   cmake --install "$build" --prefix "$work/prefix" --component Unspecified > /dev/null
   local f
-  for f in bin/photonym bin/photonym-undo share/man/man1/photonym.1 share/man/man1/photonym-undo.1 \
+  for f in bin/photonym bin/photonym-undo bin/photonym-sidecars share/man/man1/photonym.1 \
+           share/man/man1/photonym-undo.1 share/man/man1/photonym-sidecars.1 \
            include/photonym/exif.h lib/libphotonym-exif.a lib/cmake/photonym/photonymConfig.cmake \
            lib/pkgconfig/photonym.pc share/photonym/uninstall.cmake share/photonym/install_manifest.txt; do
     [ -e "$work/prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
@@ -60,10 +61,11 @@ install_trees() {
   local beside
   beside=$(find "$work/prefix/include/photonym" -mindepth 1 -not -name exif.h)
   [ -z "$beside" ] || { echo "installed beside exif.h: $beside" >&2; exit 1; }
-  "$work/prefix/bin/photonym" -h | grep "This is photonym version: $version" > /dev/null
-  "$work/prefix/bin/photonym-undo" -h | grep "This is photonym-undo version: $version" > /dev/null
-  grep "photonym $version" "$work/prefix/share/man/man1/photonym.1" > /dev/null
-  grep "photonym $version" "$work/prefix/share/man/man1/photonym-undo.1" > /dev/null
+  local program
+  for program in photonym photonym-undo photonym-sidecars; do
+    "$work/prefix/bin/$program" -h | grep "This is $program version: $version" > /dev/null
+    grep "photonym $version" "$work/prefix/share/man/man1/$program.1" > /dev/null
+  done
 
   # 2. Debian's layout: a build for /usr, installed into a DESTDIR.
   cmake -S "$source" -B "$work/usr-build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \

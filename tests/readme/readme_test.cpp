@@ -108,6 +108,7 @@ void prepare(const Sandbox& box) {
   fs::create_directories(box.dir() / "build" / "default");
   fs::create_symlink(PHOTONYM_BINARY, box.dir() / "build" / "default" / "photonym");
   fs::create_symlink(PHOTONYM_UNDO_BINARY, box.dir() / "build" / "default" / "photonym-undo");
+  fs::create_symlink(PHOTONYM_SIDECARS_BINARY, box.dir() / "build" / "default" / "photonym-sidecars");
 }
 
 // Runs the steps of one session in a folder of its own, each in bash.
@@ -131,7 +132,7 @@ void runSession(const std::string& page, const Session& session) {
 TEST(Readme, EverySessionPrintsWhatItShows) {
   for (const std::string name : {"README.md", "docs/names.md"}) {
     std::vector<Session> sessions = sessionsOf(page(name));
-    ASSERT_GE(sessions.size(), name == "README.md" ? 4u : 1u) << "the sessions of " << name;
+    ASSERT_GE(sessions.size(), name == "README.md" ? 5u : 1u) << "the sessions of " << name;
     for (const Session& session : sessions) runSession(name, session);
   }
 }

@@ -60,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"DanglingLink", Ignored::kDanglingLink, "", "IGNORE: a dangling symbolic link, d/f.jpg\n"},
         LineCase{"Directory", Ignored::kDirectory, "", "IGNORE: a directory, d/f.jpg\n"},
         LineCase{"OtherMinute", Ignored::kOtherMinute, "",
-                 "IGNORE: its Exif date is not the minute of its name, d/f.jpg\n"}),
+                 "IGNORE: its Exif date is not the minute of its name, d/f.jpg\n"},
+        LineCase{"SidecarAlone", Ignored::kSidecarAlone, "",
+                 "IGNORE: a sidecar without its photo's line; give photonym's record of the photo before this one, "
+                 "d/f.jpg\n"}),
     exiftest::CaseName());
 
 }  // namespace

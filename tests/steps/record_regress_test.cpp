@@ -24,7 +24,9 @@ using photonymtest::replay;
 
 TEST(RecordRegress, EveryInputThatOnceFailed) {
   EXPECT_GT(
-      replay(kRegress, "shown_name", recordfuzz::fuzzName) + replay(kRegress, "record_line", recordfuzz::fuzzLine), 0)
+      replay(kRegress, "shown_name", recordfuzz::fuzzName) + replay(kRegress, "record_line", recordfuzz::fuzzLine) +
+          replay(kRegress, "sidecar_record", recordfuzz::fuzzSidecarRecord),
+      0)
       << "no inputs in " << kRegress;
 }
 
@@ -86,6 +88,17 @@ TEST(RecordProperties, RandomNamesAndLines) {
     for (char& c : name) c = byte();
     std::string input = std::string(1, static_cast<char>(name.size())) + name + exiftest::jpeg(exif.data());
     recordfuzz::fuzzLine(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  }
+  // Random names as photos' lines of a record, each with its companions.
+  for (int round = 0; round < 5000; ++round) {
+    name.resize(std::uniform_int_distribution<std::size_t>(0, 20)(random));
+    for (char& c : name) c = byte();
+    name.resize(std::min(name.size(), name.find('\0')));
+    std::string record = recordfuzz::shownForm(name + ".jpg") + "-> " +
+                         recordfuzz::shownForm(std::string(name.substr(0, directory_part_length(name))) +
+                                               "2013-05-12_1422-042.jpg") +
+                         "\n";
+    recordfuzz::fuzzSidecarRecord(reinterpret_cast<const std::uint8_t*>(record.data()), record.size());
   }
 }
 

@@ -145,6 +145,27 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"AnOldNameNotJpg",
                  {".hidden-> " + kA + "\nIMG_0042.txt-> " + kB + "\n"},
                  {{Ignored::kNotJpg, kB, "IMG_0042.txt", {}}, {Ignored::kNotJpg, kA, ".hidden", {}}}},
+        // A companion's line is taken back with its photo's, in the records
+        // given; alone, or beside another photo's, it is refused.
+        PlanCase{"ACompanionWithItsPhoto",
+                 {"IMG_0042.JPG-> " + kA + "\n", "IMG_0042.CR2-> 2013-05-12_1422-042.CR2\n"
+                  "IMG_0042.JPG.xmp-> 2013-05-12_1422-042.jpg.xmp\n"},
+                 {{Ignored::kNone, "2013-05-12_1422-042.jpg.xmp", "IMG_0042.JPG.xmp", {}},
+                  {Ignored::kNone, "2013-05-12_1422-042.CR2", "IMG_0042.CR2", {}},
+                  {Ignored::kNone, kA, "IMG_0042.JPG", {kStampA}}}},
+        PlanCase{"ACompanionAlone",
+                 {"IMG_0042.CR2-> 2013-05-12_1422-042.CR2\n"},
+                 {{Ignored::kSidecarAlone, "2013-05-12_1422-042.CR2", "IMG_0042.CR2", {}}}},
+        PlanCase{"ACompanionBesideAnotherPhoto",
+                 {"IMG_0043.JPG-> 2013-05-12_1422-043.jpg\nIMG_0042.CR2-> 2013-05-12_1422-042.CR2\n"
+                  "img_0043.cr2-> 2013-05-12_1422-043.cr2\n"},
+                 {{Ignored::kSidecarAlone, "2013-05-12_1422-043.cr2", "img_0043.cr2", {}},
+                  {Ignored::kSidecarAlone, "2013-05-12_1422-042.CR2", "IMG_0042.CR2", {}},
+                  {Ignored::kNone, "2013-05-12_1422-043.jpg", "IMG_0043.JPG", {"2013-05-12_1422"}}}},
+        PlanCase{"ACompanionInAnotherDirectory",
+                 {"d/IMG_0042.JPG-> d/" + kA + "\nIMG_0042.CR2-> 2013-05-12_1422-042.CR2\n"},
+                 {{Ignored::kSidecarAlone, "2013-05-12_1422-042.CR2", "IMG_0042.CR2", {}},
+                  {Ignored::kNone, "d/" + kA, "d/IMG_0042.JPG", {kStampA}}}},
         PlanCase{"NotOneDirectory",
                  {"a/IMG_0042.JPG-> b/" + kA + "\n../IMG_0042.JPG-> " + kA + "\n"},
                  {{Ignored::kNotOneDirectory, kA, "../IMG_0042.JPG", {}},

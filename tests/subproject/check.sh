@@ -15,6 +15,7 @@ cmake --build "$scratch/build" > /dev/null
 "$scratch/build/consumer"
 [ -x "$scratch/build/photonym/photonym" ] || { echo "the tool was not built" >&2; exit 1; }
 [ -x "$scratch/build/photonym/photonym-undo" ] || { echo "photonym-undo was not built" >&2; exit 1; }
+[ -x "$scratch/build/photonym/photonym-sidecars" ] || { echo "photonym-sidecars was not built" >&2; exit 1; }
 
 if cmake --build "$scratch/build" --target peeks_inside > "$scratch/peek.log" 2>&1; then
   echo "a consumer of photonym::exif can include the reader's private byte_reader.h" >&2

@@ -127,6 +127,14 @@ class Sandbox {
   }
 #endif
 
+#ifdef PHOTONYM_SIDECARS_BINARY
+  // Runs photonym-sidecars with `args` in dir(), as run() runs photonym.
+  Outcome sidecars(const std::vector<std::string>& args, Launch how = {}) const {
+    how.program = PHOTONYM_SIDECARS_BINARY;
+    return run(args, how);
+  }
+#endif
+
   // Runs photonym as an unprivileged user (see handOver).
   Outcome runUnprivileged(const std::vector<std::string>& args) const {
     Launch how;

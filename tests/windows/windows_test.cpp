@@ -193,6 +193,43 @@ TEST(Windows, UndoGivesTheNamesBack) {
   EXPECT_EQ(box.listing(), before);
 }
 
+// photonym-sidecars.exe gives the companions the photo's new name, Windows
+// paths in the record, and compares names byte for byte on a disk that
+// takes them in either case: img_0042.xmp stays beside IMG_0042.JPG, and a
+// photo named in other case than the folder lists it (img_0042.jpg for
+// IMG_0042.JPG) takes no companion along. photonym-undo.exe gives both
+// records' names back.
+TEST(Windows, SidecarsFollowTheirPhotoByteForByte) {
+  Sandbox box;
+  box.write("photos/IMG_0042.JPG", kPhoto);
+  box.write("photos/IMG_0042.CR2", "raw");
+  box.write("photos/IMG_0042.JPG.xmp", "edits");
+  box.write("photos/img_0042.xmp", "another's");
+  box.write("DSC_0043.JPG", kPhoto);
+  box.write("DSC_0043.NEF", "raw");
+  auto before = box.listing();
+  Outcome renamed = box.run({"photos\\IMG_0042.JPG", "dsc_0043.jpg"});
+  ASSERT_EQ(renamed.status, 0);
+  std::ofstream(box.root() / "renamed.log", std::ios::binary) << renamed.out;
+  Outcome sidecars = box.sidecars({"..\\renamed.log"});
+  EXPECT_EQ(sidecars.out,
+            "photos\\IMG_0042.CR2-> photos\\2013-05-12_1422-042.CR2\n"
+            "photos\\IMG_0042.JPG.xmp-> photos\\2013-05-12_1422-042.jpg.xmp\n");
+  EXPECT_EQ(sidecars.err, "");
+  EXPECT_EQ(sidecars.status, 0);
+  auto after = box.listing();
+  EXPECT_EQ(after["photos/img_0042.xmp"], "another's");
+  EXPECT_EQ(after["DSC_0043.NEF"], "raw");
+  EXPECT_EQ(after["photos/2013-05-12_1422-042.CR2"], "raw");
+  std::ofstream(box.root() / "sidecars.log", std::ios::binary) << sidecars.out;
+  Outcome undone = box.undo({"..\\renamed.log", "..\\sidecars.log"});
+  EXPECT_EQ(undone.status, 0) << undone.out;
+  // The photo named in other case gets back the name the record holds.
+  before["dsc_0043.jpg"] = before["DSC_0043.JPG"];
+  before.erase("DSC_0043.JPG");
+  EXPECT_EQ(box.listing(), before) << undone.out;
+}
+
 // The directory part of a name ends at its last separator, whichever it is,
 // or at the drive of a drive-relative name (Z: is the drive of the root of
 // the Linux file system under wine, and the tests run in a folder of it): a

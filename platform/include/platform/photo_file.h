@@ -86,6 +86,15 @@ class PhotoFile {
   // opened ahead of its turn.
   bool open_regular(const char* path);
   bool is_open() const { return native_ != -1; }
+  // Takes the entry `path` itself (a file, or a symbolic link as a link),
+  // to be given a new name by rename() alone, without opening it for
+  // reading where the system renames it by its name: a photo's companion,
+  // whose bytes are none of the programs' business. False, with errno set,
+  // when nothing is there; name_missing() and directory_missing() tell as
+  // after open().
+  bool hold_entry(const char* path);
+  // Whether the photo was opened, or its entry held, so that it may be renamed.
+  bool is_held() const { return is_open() || held_; }
   // After an open that failed: nothing is at the name, not even a symbolic
   // link; and whether that is because its directory is not there, or is no
   // directory, so that no name in it is.
@@ -158,6 +167,7 @@ class PhotoFile {
     volume_known_ = other.volume_known_;
     readable_by_all_ = other.readable_by_all_;
     through_link_ = other.through_link_;
+    held_ = std::exchange(other.held_, false);
     name_missing_ = other.name_missing_;
     directory_missing_ = other.directory_missing_;
     folder_ = std::exchange(other.folder_, nullptr);
@@ -181,6 +191,7 @@ class PhotoFile {
   bool volume_known_ = false;
   bool readable_by_all_ = false;  // as make_readable_by_all would leave it already
   bool through_link_ = false;     // its name is a symbolic link to it
+  bool held_ = false;             // its entry is held, not open (hold_entry)
   bool name_missing_ = false;
   bool directory_missing_ = false;
   Folder* folder_ = nullptr;  // one of the holds that keep its folder open (POSIX)

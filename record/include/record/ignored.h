@@ -32,6 +32,7 @@ enum class Ignored : unsigned char {
   kDanglingLink,         // at the new name, a symbolic link to nothing
   kDirectory,            // at the new name, a directory
   kOtherMinute,          // the photo there was not taken in the minute of the line's date names
+  kSidecarAlone,         // a companion's line, without the record that holds its photo's line
 };
 
 // Prints "IGNORE: " and the reason's text, then, where the reason takes one,

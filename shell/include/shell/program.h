@@ -54,13 +54,23 @@ class Run {
   PhotoSource& photos(std::vector<Argument> arguments);
 
   // The error by which a file system of the photos was seen to go away, or 0.
-  int file_system_went_away() const { return photos_ ? photos_->file_system_went_away() : 0; }
+  int file_system_went_away() const {
+    int photos = photos_ ? photos_->file_system_went_away() : 0;
+    return photos != 0 ? photos : gone_;
+  }
+  // A file system seen to go away (a nonzero `error`) in what the job did
+  // beside the photos of its source, as in the rename of a photo's
+  // companion; the first is kept.
+  void note_file_system_went_away(int error) {
+    if (gone_ == 0) gone_ = error;
+  }
 
  private:
   std::span<char*> names_;
   bool print_only_;
   int fixed_window_;
   std::optional<PhotoSource> photos_;
+  int gone_ = 0;
 };
 
 // A program's job: its loop over the run; what it returns is the run's

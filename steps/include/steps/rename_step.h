@@ -18,6 +18,11 @@
 // system is gone). True when the photo has the name `to`.
 bool rename_and_record(Photo& photo, const char* to);
 
+// The same for a file held to be renamed (PhotoFile::hold_entry) by the name
+// `from`, which is no photo of the run: a photo's companion. `failure` is 0,
+// or the errno of the rename that failed.
+bool rename_and_record(PhotoFile& file, const char* from, const char* to, int& failure);
+
 // Builds the target name of the photo and writes it beside the old one;
 // unless print_only, renames the photo to it (rename_and_record), then makes
 // it readable by all. `counter` numbers the files whose names end without

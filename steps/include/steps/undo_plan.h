@@ -10,13 +10,7 @@
 #include <vector>
 
 #include "record/ignored.h"
-
-// A record as read: its name (as the undo's lines show it) and its text, in
-// which planning decodes the names in place.
-struct Record {
-  std::string name;
-  std::string text;
-};
+#include "steps/file_lines.h"
 
 // One rename to take back, or a line that cannot be taken back.
 struct UndoStep {
@@ -28,20 +22,28 @@ struct UndoStep {
   std::uint32_t record = 0;  // the record's place among the records
   // kNone, or why the line cannot be taken back: kLineDoesNotParse,
   // kNotOneDirectory (the two names have different directory parts), kNotJpg
-  // (the old name does not end in ".jpg", as no name photonym renames does)
-  // or kNoDateName (neither name is a date name).
+  // (the old name does not end in ".jpg", as no name photonym renames does),
+  // kNoDateName (neither name is a date name) or kSidecarAlone (the line of
+  // a photo's companion, whose photo's line is in none of the records).
   Ignored why = Ignored::kNone;
+  // A companion's line (sidecar_plan.h): the place of its photo's step
+  // among the steps, and whether the photo's line came first, so that the
+  // photo was at its new name when the companion was renamed (else at its
+  // old one). kNoPhoto for a photo's own line.
+  static constexpr std::uint32_t kNoPhoto = UINT32_MAX;
+  std::uint32_t photo = kNoPhoto;
+  bool photo_first = false;
+  bool is_a_companion() const { return photo != kNoPhoto; }
 };
 
 struct UndoPlan {
-  // Every "old-> new" line that its refusal does not follow ("ERROR: file
-  // NEW already exists", or a "rename error" line in a log of both streams),
-  // and every line that no run writes where it stands, as a line that does
-  // not parse: one that does not parse by itself, a refusal that follows no
-  // file's line, and a file's line followed by a refusal that is not its
-  // own (of another name, or a rename error after -p's line), together with
-  // that refusal. From the last to the first. Every other line (of a run
-  // with -p, IGNORE: and ERROR: lines, warnings) is passed over.
+  // Every "old-> new" line that its refusal does not follow, and every line
+  // that no run writes where it stands, as a line that does not parse
+  // (file_lines.h), from the last to the first. A line whose old name does
+  // not end in ".jpg" is a companion's where the records hold the line of a
+  // photo whose names give its names (companion_name), the nearest one
+  // before it, else the nearest after it. Every other line (of a run with
+  // -p, IGNORE: and ERROR: lines, warnings) is passed over.
   std::vector<UndoStep> steps;
   // For each record, how many renames that took effect it names.
   std::vector<std::size_t> renames;

@@ -32,7 +32,8 @@ class UndoRun {
   // tells why not, where the line cannot be taken back, nothing is there, or
   // the file there is not a photo taken in the minute of the line's date
   // names; else writes "NEW : OLD" with -p (and the refusal that the run
-  // would meet), or renames it back.
+  // would meet), or renames it back. A companion's step (not opened by the
+  // source) is taken back where its photo is where it was then.
   void take_back(Photo& photo, PhotoSource& photos);
 
   // After the last step: for a record none of whose names was there, a line
@@ -41,6 +42,9 @@ class UndoRun {
 
   // 0, or 1 where a record could not be read.
   int status() const { return status_; }
+  // The error by which a file system was seen to go away in the rename of a
+  // companion, which is no photo of the run's source; 0 where none was.
+  int file_system_went_away() const { return gone_; }
 
  private:
   // With -p, what an earlier step left at a name: nothing, the photo it
@@ -64,7 +68,13 @@ class UndoRun {
     std::size_t not_there = 0;
   };
 
+  enum class Entry { kNothing, kDirectory, kFile };
+
   void report_problem(const UndoStep& step);
+  Ignored stamp_at(const char* name, Photo* at_its_turn, PhotoSource& photos, std::string& stamp, int& status);
+  bool photo_is_beside(const UndoStep& step, PhotoSource& photos);
+  Entry entry_at(const char* name);
+  void take_back_companion(const UndoStep& step, PhotoSource& photos);
   Ignored what_is_at_the_new_name(const UndoStep& step, Photo& photo, PhotoSource& photos, std::string& stamp);
   bool still_at_its_old_name(const UndoStep& step, const Photo& at_new_name, PhotoSource& photos);
   bool is_taken(const char* name);
@@ -76,6 +86,7 @@ class UndoRun {
   UndoPlan plan_;
   bool print_only_;
   int status_ = 0;
+  int gone_ = 0;
   std::vector<Tried> tried_;
   // With -p, what the steps so far would have done: the names they freed and
   // took, and the stamp of the photo each took, by the key of each name.
