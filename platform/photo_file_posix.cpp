@@ -102,6 +102,11 @@ bool PhotoFile::hold_entry(const char* path) {
     name_missing_ = errno == ENOENT;
     return false;
   }
+  // A directory put at the name since it was listed is no companion.
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   identity_ = FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
   volume_ = static_cast<std::uint64_t>(st.st_dev);
   volume_known_ = true;

@@ -138,16 +138,25 @@ bool PhotoFile::hold_entry(const char* path) {
     errno = errno_for(error);
     return false;
   }
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool told = GetFileInformationByHandle(h, &info) != 0;
+  // A directory put at the name since it was listed is no companion (a link
+  // to one, a reparse point, is a link).
+  if (told && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    CloseHandle(h);
+    errno = EISDIR;
+    return false;
+  }
   native_ = reinterpret_cast<std::intptr_t>(h);
   held_ = true;
-  BY_HANDLE_FILE_INFORMATION info{};
   identity_ = {};
   volume_known_ = false;
   regular_ = false;
   size_ = -1;
   readable_by_all_ = true;  // its attributes are left as they are
   through_link_ = false;
-  if (GetFileInformationByHandle(h, &info)) {
+  if (told) {
     regular_ = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     size_ = size_of(info);
     identity_ = identity_of(info);

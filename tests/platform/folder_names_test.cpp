@@ -105,4 +105,17 @@ TEST(HeldEntryRename, NothingThereIsNotHeld) {
   EXPECT_TRUE(file.directory_missing());
 }
 
+// A directory that took a companion's name after the folder was listed
+// stays where it is.
+TEST(HeldEntryRename, ADirectoryIsNotHeld) {
+  Sandbox box;
+  std::filesystem::create_directory(box.dir() / "IMG_0042.CR2");
+  PhotoFile file;
+  errno = 0;
+  EXPECT_FALSE(file.hold_entry((box.dir() / "IMG_0042.CR2").c_str()));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(file.is_held());
+  EXPECT_FALSE(file.name_missing());
+}
+
 }  // namespace

@@ -90,8 +90,8 @@ class PhotoFile {
   // to be given a new name by rename() alone, without opening it for
   // reading where the system renames it by its name: a photo's companion,
   // whose bytes are none of the programs' business. False, with errno set,
-  // when nothing is there; name_missing() and directory_missing() tell as
-  // after open().
+  // when nothing is there (name_missing() and directory_missing() tell as
+  // after open()) or a directory is (EISDIR).
   bool hold_entry(const char* path);
   // Whether the photo was opened, or its entry held, so that it may be renamed.
   bool is_held() const { return is_open() || held_; }
