@@ -19,6 +19,9 @@ photos = n // 3
 ENDINGS = [".CR2", ".CR2.xmp", ".JPG.xmp"]
 FLOOR = "rename floor (%d bare renameat2)" % (photos * len(ENDINGS))
 LSTAT_FLOOR = "rename floor (%d bare lstat + rename: no renameat2 there)" % (photos * len(ENDINGS))
+# bench/compare.sh's rename floor of as many files, which reads each first.
+READ_FLOOR = "photo rename floor (%d x open, read 4 KiB, close, renameat2)" % (photos * len(ENDINGS))
+READ_LSTAT_FLOOR = "photo rename floor (%d x open, read 4 KiB, close, lstat, rename)" % (photos * len(ENDINGS))
 SIDECARS = "photonym-sidecars (%d companions of %d photos), record to a file" % (photos * len(ENDINGS), photos)
 SIDECARS_NULL = "photonym-sidecars, record to /dev/null"
 mounted = []
@@ -82,7 +85,8 @@ def main():
         made, ran = prepare_place()
         renameat2 = has_no_replace_rename(made, ran)
         floor_name = FLOOR if renameat2 else LSTAT_FLOOR
-        results = {floor_name: [], SIDECARS: [], SIDECARS_NULL: []}
+        read_floor_name = READ_FLOOR if renameat2 else READ_LSTAT_FLOOR
+        results = {floor_name: [], read_floor_name: [], SIDECARS: [], SIDECARS_NULL: []}
         for r in range(rounds):
             for index, name in enumerate(results):
                 folder = "round-%d-%d" % (r, index)
@@ -90,6 +94,8 @@ def main():
                 cwd = os.path.join(ran, folder)
                 if name == floor_name:
                     argv = [floor, "bare-rename" if renameat2 else "bare-lstat-rename"] + companions()
+                elif name == read_floor_name:
+                    argv = [floor, "rename" if renameat2 else "lstat-rename"] + companions()
                 else:
                     argv = [sidecars, "../%s.log" % folder]
                 log = os.path.join(work, "%s.out" % folder) if name == SIDECARS else None
@@ -108,8 +114,9 @@ def main():
         for name, seconds in results.items():
             print("| %s | %.3f |" % (name, median(seconds)))
         for name in (SIDECARS, SIDECARS_NULL):
-            ratios = [a / b for a, b in zip(results[name], results[floor_name])]
-            print("%s / rename floor: %.3f (rounds: %s)" % (name, median(ratios), " ".join("%.3f" % x for x in ratios)))
+            for floor_of, label in ((floor_name, "rename floor"), (read_floor_name, "photo rename floor")):
+                ratios = [a / b for a, b in zip(results[name], results[floor_of])]
+                print("%s / %s: %.3f (rounds: %s)" % (name, label, median(ratios), " ".join("%.3f" % x for x in ratios)))
     finally:
         for fs in mounted:
             fs.stop()

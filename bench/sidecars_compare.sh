@@ -5,7 +5,9 @@
 # that renamed the photos, against the rename floor of N files: N bare
 # renameat2(RENAME_NOREPLACE) calls, in one folder, to names as long (where
 # the file system has no no-replace rename, as FUSE has none, N bare lstat
-# and rename() calls, as photonym renames there).
+# and rename() calls, as photonym renames there); and against
+# bench/compare.sh's rename floor of as many files, which also opens each,
+# reads its first 4 KiB and closes it before the rename.
 #
 #   bench/sidecars_compare.sh [N [ROUNDS]]      (defaults: 30000 files, 7 rounds)
 #
