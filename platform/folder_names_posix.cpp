@@ -13,14 +13,15 @@
 
 namespace {
 
-// Whether the entry `name` of the folder `dir`, of the type readdir() gave,
-// is a regular file or a symbolic link. A file system that gives no type
-// (DT_UNKNOWN) is asked about the entry itself, not followed.
-bool is_file_or_link(int dir, const dirent& entry) {
-  if (entry.d_type == DT_REG || entry.d_type == DT_LNK) return true;
-  if (entry.d_type != DT_UNKNOWN) return false;
+// The type of the entry `name` of the folder `dir` as readdir() gave it. A
+// file system that gives no type (DT_UNKNOWN) is asked about the entry
+// itself, not followed.
+unsigned char type_of(int dir, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type;
   struct stat st {};
-  return ::fstatat(dir, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+  if (::fstatat(dir, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  if (S_ISREG(st.st_mode)) return DT_REG;
+  return S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
 }
 
 }  // namespace
@@ -46,10 +47,13 @@ FolderNames names_of_files_and_links(std::string_view directory) {
     }
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    (is_file_or_link(::dirfd(listing), *entry) ? listed.names : listed.others).emplace_back(name);
+    unsigned char type = type_of(::dirfd(listing), *entry);
+    (type == DT_REG || type == DT_LNK ? listed.names : listed.others).emplace_back(name);
+    if (type == DT_LNK) listed.links.emplace_back(name);
   }
   ::closedir(listing);
   std::sort(listed.names.begin(), listed.names.end());
   std::sort(listed.others.begin(), listed.others.end());
+  std::sort(listed.links.begin(), listed.links.end());
   return listed;
 }

@@ -40,11 +40,13 @@ FolderNames names_of_files_and_links(std::string_view directory) {
     std::wstring_view name = entry.cFileName;
     if (name == L"." || name == L"..") continue;
     (is_file_or_link(entry) ? listed.names : listed.others).push_back(narrow(name));
+    if (is_link(entry)) listed.links.push_back(narrow(name));
   } while (FindNextFileW(search, &entry));
   DWORD error = GetLastError();
   if (error != ERROR_NO_MORE_FILES) listed.error = errno_for(error);
   FindClose(search);
   std::sort(listed.names.begin(), listed.names.end());
   std::sort(listed.others.begin(), listed.others.end());
+  std::sort(listed.links.begin(), listed.links.end());
   return listed;
 }

@@ -308,6 +308,12 @@ FileIdentity FileIdentity::of_directory(std::string_view directory) {
   return FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
 }
 
+FileIdentity FileIdentity::of_file(std::string_view name) {
+  struct stat st {};
+  if (::stat(std::string(name).c_str(), &st) != 0) return {};
+  return FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+}
+
 FileKind kind_of(const char* name) {
   struct stat st {};
   if (::lstat(name, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? FileKind::kNothing : FileKind::kUnknown;

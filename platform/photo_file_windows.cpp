@@ -420,6 +420,15 @@ FileIdentity FileIdentity::of_directory(std::string_view directory) {
   return known ? identity_of(info) : FileIdentity();
 }
 
+FileIdentity FileIdentity::of_file(std::string_view name) {
+  HANDLE h = open_for(system_path(name), 0);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return known ? identity_of(info) : FileIdentity();
+}
+
 FileKind kind_of(const char* name) {
   DWORD attributes = GetFileAttributesW(system_path(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)

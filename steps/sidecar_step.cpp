@@ -50,6 +50,7 @@ SidecarRun::Names& SidecarRun::names_in(std::string_view directory) {
   FolderNames listed = names_of_files_and_links(directory);
   names.now.insert(std::make_move_iterator(listed.names.begin()), std::make_move_iterator(listed.names.end()));
   names.others.insert(std::make_move_iterator(listed.others.begin()), std::make_move_iterator(listed.others.end()));
+  names.links.insert(std::make_move_iterator(listed.links.begin()), std::make_move_iterator(listed.links.end()));
   noted(listed.error);
   return names;
 }
@@ -83,7 +84,25 @@ void SidecarRun::follow(const FileLine& photo) {
     std::string to = companion_name(*at, old_place.name, new_place.name);
     if (!to.empty()) renames.emplace_back(std::move(from), std::string(directory).append(to));
   }
+  // Where the photo lies now: -p's photo is still at its old name.
+  const std::string_view& now = photo.kind == FileLine::Kind::kPrintOnly ? old_place.name : new_place.name;
+  if (!renames.empty() && names.links.count(now) > 0)
+    leave_what_the_photo_links_to(std::string(directory).append(now), renames);
   for (const auto& [from, to] : renames) rename(names, directory, from, to);
+}
+
+// A photo that is a symbolic link to a file beside it (IMG_0042.jpg to
+// IMG_0042.JPEG), or to a link beside it to the photo's file, would dangle
+// once that had followed it as a companion: what leads to the photo's own
+// file stays.
+void SidecarRun::leave_what_the_photo_links_to(const std::string& photo,
+                                               std::vector<std::pair<std::string, std::string>>& renames) {
+  FileIdentity target = FileIdentity::of_file(photo);
+  if (!target.known()) return;
+  std::erase_if(renames, [&](const auto& rename) {
+    FileIdentity companion = FileIdentity::of_file(rename.first);
+    return companion.known() && companion.may_be(target);
+  });
 }
 
 // Renames the companion `from` to `to`, or with -p shows it, and leaves the

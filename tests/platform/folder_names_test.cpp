@@ -32,6 +32,7 @@ TEST(FolderNames, FilesAndLinksInByteOrder) {
   EXPECT_EQ(listed.names,
             (std::vector<std::string>{"B.xmp", "a.xmp", "b.CR2", "caf\xE9", "dangling.xmp", "link.xmp", "x\nnewline"}));
   EXPECT_EQ(listed.others, (std::vector<std::string>{"dir.d", "pipe.fifo"}));
+  EXPECT_EQ(listed.links, (std::vector<std::string>{"dangling.xmp", "link.xmp"}));
 }
 
 TEST(FolderNames, OfTheCurrentFolderAndOfNone) {

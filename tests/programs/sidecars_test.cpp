@@ -263,6 +263,38 @@ INSTANTIATE_TEST_SUITE_P(
 // photonym-sidecars, then photonym-undo on both records leaves every file
 // with its name and bytes as before; and the undo of that undo gives the
 // photos and their companions their date names again.
+// A photo named through a symbolic link to a file beside it, or through a
+// link beside it to its file, keeps what it links to: that file would
+// follow it as a companion by its stem, and leave the photo dangling.
+TEST(SidecarRoundTrip, APhotoThatIsALinkKeepsWhatItLinksTo) {
+  struct LinkCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name, target
+    Files files;
+  };
+  const LinkCase cases[] = {
+      {"ToAFileBesideIt", {{"IMG_0042.jpg", "IMG_0042.JPEG"}}, {{"IMG_0042.JPEG", kPhoto}}},
+      {"ThroughALinkBesideIt", {{"IMG_0042.jpg", "IMG_0042.lnk"}, {"IMG_0042.lnk", "photo.data"}},
+       {{"photo.data", kPhoto}}},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    for (const auto& [name, bytes] : c.files) box.write(name, bytes);
+    box.write("IMG_0042.CR2", "raw");
+    for (const auto& [name, target] : c.links) fs::create_symlink(target, box.dir() / name);
+    auto before = box.listing();
+    keep(box, "preview.log", box.run({"-p", "IMG_0042.jpg"}).out);
+    Outcome preview = box.sidecars({"-p", "../preview.log"});
+    Outcome sidecars = renameAShoot(box, {"IMG_0042.jpg"});
+    EXPECT_EQ(sidecars.out, "IMG_0042.CR2-> " + kNew + ".CR2\n");
+    EXPECT_EQ(preview.out, asPrintOnly(sidecars.out));
+    EXPECT_EQ(photonymtest::readAll(box.dir() / (kNew + ".jpg")), kPhoto) << "the photo is reached through its link";
+    EXPECT_EQ(box.undo({"../renamed.log", "../sidecars.log"}).status, 0);
+    EXPECT_EQ(box.listing(), before);
+  }
+}
+
 TEST(SidecarRoundTrip, GivesEveryNameAndItsBytesBack) {
   Sandbox box;
   box.write("IMG_0042.JPG", kPhoto);

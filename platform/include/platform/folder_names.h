@@ -15,6 +15,9 @@ struct FolderNames {
   // to nothing), byte for byte as the folder lists it, in byte order; no
   // directory, FIFO, device or socket.
   std::vector<std::string> names;
+  // Those of `names` that are symbolic links (on Windows, links and
+  // junctions), in byte order.
+  std::vector<std::string> links;
   // The names of its other entries (but "." and ".."), in byte order: names
   // that are taken, though not by a file or a link.
   std::vector<std::string> others;

@@ -21,6 +21,11 @@ class FileIdentity {
   // The directory `directory` (the current one where empty), as the system
   // finds it now.
   static FileIdentity of_directory(std::string_view directory);
+  // The file that `name` names, through symbolic links, as the system finds
+  // it now.
+  static FileIdentity of_file(std::string_view name);
+
+  bool known() const { return known_; }
 
   // Whether the two may be the same file: one that could not be told may be
   // any file.

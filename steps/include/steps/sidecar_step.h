@@ -41,11 +41,13 @@ class SidecarRun {
   struct Names {
     std::set<std::string, std::less<>> now;
     std::set<std::string, std::less<>> others;  // taken by what is no file or link
+    std::set<std::string, std::less<>> links;   // symbolic links, as the folder was listed
     bool taken(std::string_view name) const { return now.count(name) > 0 || others.count(name) > 0; }
   };
 
   Names& names_in(std::string_view directory);
   void follow(const FileLine& photo);
+  void leave_what_the_photo_links_to(const std::string& photo, std::vector<std::pair<std::string, std::string>>& renames);
   void rename(Names& names, std::string_view directory, const std::string& from, const std::string& to);
   bool shown(const Names& names, const std::string& from, const std::string& to, std::string_view to_name);
   bool renamed(const std::string& from, const std::string& to);
