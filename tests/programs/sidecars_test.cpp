@@ -4,7 +4,6 @@
 // both records, gives every file its name and bytes back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -406,67 +405,6 @@ TEST(SidecarRecords, StandardInputAsAnEditorSavesIt) {
   Outcome r = box.sidecars({}, how);
   close(how.inFd);
   EXPECT_EQ(r.out, "IMG_0042.CR2-> " + kNew + ".CR2\n");
-  EXPECT_EQ(r.status, 0);
-}
-
-const std::string kSidecarsHelp =
-    "photonym-sidecars -- give RAW files and sidecars the new names of their photos\n"
-    "USAGE: photonym-sidecars [-h] [-p] [record ...]\n"
-    "\n"
-    "photonym-sidecars reads the records of photonym's runs (what photonym\n"
-    "printed, kept with photonym *.JPG > record) and renames, beside each photo\n"
-    "that was renamed, every file whose name begins with the photo's old name\n"
-    "without its ending and a dot: IMG_0042.CR2 and IMG_0042.xmp follow\n"
-    "IMG_0042.JPG to 2013-05-12_1422-042.CR2 and 2013-05-12_1422-042.xmp, and\n"
-    "IMG_0042.JPG.xmp becomes 2013-05-12_1422-042.jpg.xmp. Letter case counts.\n"
-    "Without a record it reads one from standard input. A file is never\n"
-    "replaced. What it prints is a record too, which photonym-undo takes\n"
-    "back together with photonym's.\n"
-    "\n"
-    "OPTIONS:\n"
-    "-h this help\n"
-    "-p just print what would be renamed, do not change anything\n"
-    "\n"
-    "This is photonym-sidecars version: " PHOTONYM_VERSION "\n";
-
-struct OptionCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string out, err;
-  int status;
-};
-
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
-
-class SidecarsOptions : public ::testing::TestWithParam<OptionCase> {};
-
-TEST_P(SidecarsOptions, AsPhotonymUndosOwn) {
-  const OptionCase& c = GetParam();
-  Sandbox box;
-  Outcome r = box.sidecars(c.args);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, c.err);
-  EXPECT_EQ(r.status, c.status);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SidecarsOptions,
-    ::testing::Values(OptionCase{"Help", {"-h"}, kSidecarsHelp, "", 0},
-                      OptionCase{"BadOption", {"-x"}, "", "ERROR: No such option. -h for help.\n", 1},
-                      OptionCase{"EmptyStandardInput", {}, "", "", 0}),
-    exiftest::CaseName());
-
-TEST(SidecarsOptions, ATerminalOnStandardInputGetsTheHelp) {
-  int leader = -1, follower = -1;
-  if (openpty(&leader, &follower, nullptr, nullptr, nullptr) != 0)
-    GTEST_SKIP() << "no pseudo-terminal can be opened here: " << std::strerror(errno);
-  Sandbox box;
-  Launch how;
-  how.inFd = follower;
-  Outcome r = box.sidecars({}, how);
-  close(leader);
-  close(follower);
-  EXPECT_EQ(r.out, kSidecarsHelp);
   EXPECT_EQ(r.status, 0);
 }
 

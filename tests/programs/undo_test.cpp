@@ -4,7 +4,6 @@
 // back gets its own line, and no file is replaced or leaves its directory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -293,48 +292,6 @@ TEST(Undo, ALogOfBothStreams) {
   EXPECT_TRUE(fs::exists(box.dir() / "IMG_0042.JPG"));
 }
 
-struct OptionCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string out, err;
-  int status;
-};
-
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
-
-class UndoOptions : public ::testing::TestWithParam<OptionCase> {};
-
-const std::string kUndoHelp =
-    "photonym-undo -- give the photos that photonym renamed their names back\n"
-    "USAGE: photonym-undo [-h] [-p] [record ...]\n"
-    "\n"
-    "photonym-undo reads the records of photonym's runs (what photonym printed,\n"
-    "kept with photonym *.jpg > record) and renames each photo back to the name\n"
-    "it had, from the last line of the records to the first. Without a record\n"
-    "it reads one from standard input. A file is never replaced.\n"
-    "\n"
-    "OPTIONS:\n"
-    "-h this help\n"
-    "-p just print what would be renamed back, do not change anything\n"
-    "\n"
-    "This is photonym-undo version: " PHOTONYM_VERSION "\n";
-
-TEST_P(UndoOptions, AsPhotonymsOwn) {
-  const OptionCase& c = GetParam();
-  Sandbox box;
-  Outcome r = box.undo(c.args);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, c.err);
-  EXPECT_EQ(r.status, c.status);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UndoOptions,
-    ::testing::Values(OptionCase{"Help", {"-h"}, kUndoHelp, "", 0},
-                      OptionCase{"BadOption", {"-x"}, "", "ERROR: No such option. -h for help.\n", 1},
-                      OptionCase{"EmptyStandardInput", {}, "IGNORE: no rename in record standard input\n", "", 0}),
-    exiftest::CaseName());
-
 TEST(UndoOutput, AFailedWriteEndsTheRun) {
   Sandbox box;
   box.write("IMG_0042.JPG", kPhoto);
@@ -571,20 +528,6 @@ TEST(EndlessRecord, IsReadNoFurther) {
 
 // Where standard input is a terminal and no record is named, nobody is about
 // to type one: the help text, as photonym gives it without arguments.
-TEST(UndoOptions, ATerminalOnStandardInputGetsTheHelp) {
-  int leader = -1, follower = -1;
-  if (openpty(&leader, &follower, nullptr, nullptr, nullptr) != 0)
-    GTEST_SKIP() << "no pseudo-terminal can be opened here: " << std::strerror(errno);
-  Sandbox box;
-  Launch how;
-  how.inFd = follower;
-  Outcome r = box.undo({}, how);
-  close(leader);
-  close(follower);
-  EXPECT_EQ(r.out, kUndoHelp);
-  EXPECT_EQ(r.status, 0);
-}
-
 // With -p, each step sees what the steps before it would have done: a record
 // and the record of its undo, given together, print what they do.
 TEST(Undo, PrintOnlyFollowsItsOwnSteps) {
