@@ -221,6 +221,28 @@ def make_ext4(image, point, size):
     return device
 
 
+def prepare_place(where, work, size, slowfs, delay_ms, mounted):
+    """Where a benchmark's files are made and where its commands find them,
+    by FILESYSTEM (`where`): in work (tmpdir), on an ext4 image of `size`
+    bytes on a loop device (ext4), or on slowfs over such an image (slowfs),
+    whose files are made in its backing folder. The slowfs mount is added to
+    `mounted`, to be stopped before the rest is released."""
+    if where == "tmpdir":
+        return work, work
+    if where not in ("ext4", "slowfs"):
+        sys.exit("FILESYSTEM is tmpdir, ext4 or slowfs, not %s" % where)
+    need_root("FILESYSTEM=%s" % where)
+    need_tools("mkfs.ext4", "losetup")
+    backing = os.path.join(work, "ext4")
+    make_ext4(os.path.join(work, "ext4.img"), backing, size)
+    if where == "ext4":
+        return backing, backing
+    if not os.path.exists(slowfs):
+        sys.exit("%s is not built (it needs libfuse3-dev)" % slowfs)
+    mounted.append(SlowFs(slowfs, backing, os.path.join(work, "slowfs"), delay_ms))
+    return backing, os.path.join(work, "slowfs")
+
+
 class SlowFs:
     """slowfs mounted at point over backing, for as long as the object is in use."""
 

@@ -39,25 +39,10 @@ mounted = []  # the slowfs mount, stopped before the rest is released
 
 
 def prepare_place():
-    """Where the photos are made and where the commands find them: the same
-    folder, except on slowfs, whose files are made in its backing folder."""
-    if where == "tmpdir":
-        return work, work
-    if where not in ("ext4", "slowfs"):
-        sys.exit("FILESYSTEM is tmpdir, ext4 or slowfs, not %s" % where)
-    benchkit.need_root("FILESYSTEM=%s" % where)
-    benchkit.need_tools("mkfs.ext4", "losetup")
-    # Room for the photos and one set of fresh copies: their data, the
-    # extents of the holes, and the inodes.
-    size = max(1 << 30, 2 * n * 64 * 1024)
-    backing = os.path.join(work, "ext4")
-    benchkit.make_ext4(os.path.join(work, "ext4.img"), backing, size)
-    if where == "ext4":
-        return backing, backing
-    if not os.path.exists(slowfs):
-        sys.exit("%s is not built (it needs libfuse3-dev)" % slowfs)
-    mounted.append(benchkit.SlowFs(slowfs, backing, os.path.join(work, "slowfs"), delay))
-    return backing, os.path.join(work, "slowfs")
+    """Where the photos are made and where the commands find them. The ext4
+    image has room for the photos and one set of fresh copies: their data,
+    the extents of the holes, and the inodes."""
+    return benchkit.prepare_place(where, work, max(1 << 30, 2 * n * 64 * 1024), slowfs, delay, mounted)
 
 
 def describe_place():

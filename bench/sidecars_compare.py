@@ -28,22 +28,8 @@ mounted = []
 
 
 def prepare_place():
-    """Where the files are made and where the commands find them: the same
-    folder, except on slowfs, whose files are made in its backing folder."""
-    if where == "tmpdir":
-        return work, work
-    if where not in ("ext4", "slowfs"):
-        sys.exit("FILESYSTEM is tmpdir, ext4 or slowfs, not %s" % where)
-    benchkit.need_root("FILESYSTEM=%s" % where)
-    benchkit.need_tools("mkfs.ext4", "losetup")
-    backing = os.path.join(work, "ext4")
-    benchkit.make_ext4(os.path.join(work, "ext4.img"), backing, max(1 << 30, n * 16 * 1024))
-    if where == "ext4":
-        return backing, backing
-    if not os.path.exists(slowfs):
-        sys.exit("%s is not built (it needs libfuse3-dev)" % slowfs)
-    mounted.append(benchkit.SlowFs(slowfs, backing, os.path.join(work, "slowfs"), delay))
-    return backing, os.path.join(work, "slowfs")
+    """Where the files are made and where the commands find them."""
+    return benchkit.prepare_place(where, work, max(1 << 30, n * 16 * 1024), slowfs, delay, mounted)
 
 
 def has_no_replace_rename(made, ran):
