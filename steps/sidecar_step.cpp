@@ -85,7 +85,7 @@ void SidecarRun::follow(const FileLine& photo) {
     if (!to.empty()) renames.emplace_back(std::move(from), std::string(directory).append(to));
   }
   // Where the photo lies now: -p's photo is still at its old name.
-  const std::string_view& now = photo.kind == FileLine::Kind::kPrintOnly ? old_place.name : new_place.name;
+  std::string_view now = photo.kind == FileLine::Kind::kPrintOnly ? old_place.name : new_place.name;
   if (!renames.empty() && names.links.count(now) > 0)
     leave_what_the_photo_links_to(std::string(directory).append(now), renames);
   for (const auto& [from, to] : renames) rename(names, directory, from, to);
